@@ -376,8 +376,19 @@ int PacketGetNetInfoEx(const char *AdapterName, ZorvIfAddress *Entries, int *Cou
         memcpy(&Out.IPAddress, Entry->ifa_addr, sizeof(sockaddr_in));
         if (Entry->ifa_netmask)
             memcpy(&Out.SubnetMask, Entry->ifa_netmask, sizeof(sockaddr_in));
-        if ((Entry->ifa_flags & IFF_BROADCAST) && Entry->ifa_broadaddr)
-            memcpy(&Out.Broadcast, Entry->ifa_broadaddr, sizeof(sockaddr_in));
+        if (Entry->ifa_flags & IFF_BROADCAST) {
+            // An address added without a broadcast address comes back from
+            // getifaddrs with the address itself in the broadcast slot: the
+            // subnet's broadcast is what the stack sends to.
+            sockaddr_in Broadcast;
+            memcpy(&Broadcast, Entry->ifa_addr, sizeof Broadcast);
+            if (Entry->ifa_broadaddr && memcmp(&reinterpret_cast<const sockaddr_in *>(Entry->ifa_broadaddr)->sin_addr,
+                                               &Broadcast.sin_addr, sizeof Broadcast.sin_addr) != 0)
+                memcpy(&Broadcast, Entry->ifa_broadaddr, sizeof Broadcast);
+            else if (Entry->ifa_netmask)
+                Broadcast.sin_addr.s_addr |= ~reinterpret_cast<const sockaddr_in *>(Entry->ifa_netmask)->sin_addr.s_addr;
+            memcpy(&Out.Broadcast, &Broadcast, sizeof Broadcast);
+        }
     }
     freeifaddrs(Addresses);
     *Count = Filled;
