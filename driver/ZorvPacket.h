@@ -79,22 +79,42 @@ static_assert(offsetof(ZorvRecordHeader, HeaderLength) == 16, "record header lay
 #endif
 
 ZORV_PACKET_EXPORT void PacketCloseAdapter(ZorvAdapter *Adapter);
+// Promiscuous: every frame on the link. Directed (any other non-zero filter):
+// the frames the interface accepts for this station (its own address,
+// broadcast, multicast), even while the interface is promiscuous for another
+// program. 0: no frames. Frames other programs send on the interface are
+// captured too; frames this adapter sends are not.
 ZORV_PACKET_EXPORT int PacketSetHwFilter(ZorvAdapter *Adapter, uint32_t Filter);
+// Medium 802.3; link speed 0 when the interface does not know it, 0xFFFFFFFF
+// above 4 Gbit/s.
 ZORV_PACKET_EXPORT int PacketGetNetType(ZorvAdapter *Adapter, ZorvNetType *Type);
-// Answers the snap length in force.
+// Answers the snap length in force; 0 or less asks for whole frames.
 ZORV_PACKET_EXPORT int PacketSetSnapLen(ZorvAdapter *Adapter, int SnapLen);
+// Grows the kernel's receive ring to at least Bytes (frames waiting in it are
+// dropped); a smaller size keeps the ring.
 ZORV_PACKET_EXPORT int PacketSetBuff(ZorvAdapter *Adapter, int Bytes);
+// How long a receive waits for the first frame: 0 = until one comes (the
+// default), less than 0 = not at all.
 ZORV_PACKET_EXPORT int PacketSetReadTimeout(ZorvAdapter *Adapter, int Milliseconds);
+// Fills the packet's buffer with as many records (host byte order) as fit;
+// frames that do not fit wait for the next receive. Succeeds with 0 bytes
+// when the read timeout passes without a frame. One receiving thread per
+// adapter; sends and queries may run on other threads meanwhile.
 ZORV_PACKET_EXPORT int PacketReceivePacket(ZorvAdapter *Adapter, ZorvPacketObject *Packet, int Sync);
+// Puts Length bytes of Buffer on the wire as they are (no padding).
 ZORV_PACKET_EXPORT int PacketSendPacket(ZorvAdapter *Adapter, ZorvPacketObject *Packet, int Sync);
 ZORV_PACKET_EXPORT int PacketRequest(ZorvAdapter *Adapter, int Set, ZorvOidData *Data);
+// Fills at most *Count entries with the interface's IPv4 addresses and sets
+// *Count to the entries filled.
 ZORV_PACKET_EXPORT int PacketGetNetInfoEx(const char *AdapterName, ZorvIfAddress *Entries, int *Count);
 ZORV_PACKET_EXPORT ZorvAdapter *PacketOpenAdapter(const char *AdapterName);
 ZORV_PACKET_EXPORT ZorvPacketObject *PacketAllocatePacket(void);
 ZORV_PACKET_EXPORT void PacketInitPacket(ZorvPacketObject *Packet, void *Buffer, uint32_t Length);
 ZORV_PACKET_EXPORT void PacketFreePacket(ZorvPacketObject *Packet);
 ZORV_PACKET_EXPORT const char *PacketGetVersion(void);
-// Buffer: NUL-terminated names, an empty one, NUL-terminated descriptions, an empty one.
+// Buffer: NUL-terminated names, an empty one, NUL-terminated descriptions, an
+// empty one; the adapter of the default IPv4 route first. *Size becomes the
+// bytes this needs; a smaller buffer fails (ENOBUFS) and stays untouched.
 ZORV_PACKET_EXPORT int PacketGetAdapterNames(char *Buffer, uint32_t *Size);
 
 // Beyond the classic set: the system's error number (errno) behind the last
