@@ -12,7 +12,8 @@ namespace {
 
 // 64 KiB blocks hold a few hundred small frames each; the retire timer hands a
 // partly filled block over after a few milliseconds, so a lone frame is not
-// held back longer than that whatever the caller's read timeout is.
+// held back longer than that whatever the caller's read timeout is. The kernel
+// rounds the timer up to its tick (4 ms at HZ=250).
 constexpr size_t BlockSize = 1 << 16;
 constexpr unsigned FrameSize = 1 << 11;
 constexpr unsigned RetireMilliseconds = 2;
