@@ -81,7 +81,8 @@ public:
     int IndexOf(const TCollectionItem *item) const { return static_cast<int>(FItems.indexOf(item)); }
 
     void BeginUpdate();
-    void EndUpdate();
+    // Virtual: a collection may announce the end of an update to its owner.
+    virtual void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
 
     // Replaces the items by copies of the source's (item Assign), inside one update.

@@ -1,10 +1,17 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
 
 #include <limits>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +128,50 @@ qsizetype AppendPosition(const QList<QByteArray> &lines, const TSectionSpan &spa
     return at;
 }
 
+
+// Writes content to a new file beside the target and renames it over the target,
+// so readers and a crash see the old file or the new one, never a mixture.
+// Every write's result is checked: QSaveFile (Qt 6.4) commits a file cut short
+// when the disk fills up, which is exactly the torn file this must prevent.
+bool ReplaceFile(const QString &fileName, const QByteArray &content)
+{
+    QFileInfo info(fileName);
+    // Through a symbolic link, the file it points to is replaced, not the link.
+    if (info.isSymLink())
+        info = QFileInfo(info.symLinkTarget());
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+
+    static std::atomic<unsigned> counter {0};
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + '.'
+                    + QByteArray::number(::getpid()) + '.' + QByteArray::number(counter++) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    for (qsizetype done = 0; ok && done < content.size();) {
+        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        done += written > 0 ? written : 0;
+    }
+    // On disk before the rename, or a power cut could leave the new name empty.
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
+}
+
 }  // namespace
 
 EIniFileException::EIniFileException(const QString &fileName)
@@ -156,10 +207,7 @@ void TIniFile::Save(const QList<QByteArray> &lines) const
         content += line;
         content += '\n';
     }
-    QSaveFile file(FFileName);
-    // No fallback to writing in place: a full disk must never leave half a file.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    if (!ReplaceFile(FFileName, content))
         throw EIniFileException(FFileName);
 }
 
@@ -217,7 +265,8 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         lines.append('[' + OneLine(section.trimmed()) + ']');
         lines.append(entry);
     } else if (const qsizetype at = FindKey(lines, *span, key); at >= 0) {
-        lines[at] = entry;
+        // The key keeps the spelling it has in the file.
+        lines[at] = KeyValue(lines.at(at))->first + '=' + OneLine(value);
     } else {
         lines.insert(AppendPosition(lines, *span), entry);
     }

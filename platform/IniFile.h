@@ -27,9 +27,11 @@ public:
 // - create the file, the section (appended at the end) and the key (appended at
 //   the end of its section) as needed and replace an existing value in place,
 //   so the order of sections and keys, comments and unknown lines stay as they were;
+//   a replaced key keeps the spelling it has in the file;
 // - every write re-reads the file, changes it and replaces it atomically (written
-//   beside it, then renamed over it), so a crash or a full disk leaves either the
-//   old or the new file, never a torn one; failure raises EIniFileException;
+//   beside it, flushed to disk, then renamed over it; the file's permissions are
+//   kept), so a crash or a full disk leaves either the old or the new file, never
+//   a torn one; failure raises EIniFileException;
 // - line breaks in a section name, key or value would split the line and forge
 //   other entries, so each is written as a blank;
 // - the directory must exist and be writable: the file is never written in place.
