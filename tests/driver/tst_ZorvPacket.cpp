@@ -11,14 +11,9 @@
 
 #include <atomic>
 #include <errno.h>
-#include <linux/capability.h>
 #include <memory>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -97,7 +92,8 @@ private slots:
     void defaultRouteAdapterComesFirst();
     void openFailures_data();
     void openFailures();
-    void openWithoutPermission();
+    void openPermission_data();
+    void openPermission();
     void queries();
 
     void frameArrivesUnchanged_data();
@@ -242,36 +238,29 @@ void TestZorvPacket::openFailures()
     QCOMPARE(PacketGetLastSystemError(), 0);
 }
 
-void TestZorvPacket::openWithoutPermission()
+void TestZorvPacket::openPermission_data()
+{
+    QTest::addColumn<QStringList>("capshArguments");
+    QTest::addColumn<int>("error");
+    QTest::newRow("all capabilities") << QStringList() << 0;
+    QTest::newRow("without CAP_NET_RAW") << QStringList{"--drop=cap_net_raw"} << EPERM;
+}
+
+void TestZorvPacket::openPermission()
 {
     REQUIRE_NET();
+    QFETCH(QStringList, capshArguments);
+    QFETCH(int, error);
+    // The probe runs in the namespace of the thread that starts it, as root
+    // but with the capabilities capsh leaves it; its exit code is the error.
     const NetnsPair::Scope Inside = FNet->Enter(NetnsPair::A);
-    // The child drops CAP_NET_RAW from its effective set (it stays root
-    // otherwise) and reports the error number of its open as exit code.
-    const pid_t Child = fork();
-    QVERIFY(Child >= 0);
-    if (Child == 0) {
-        __user_cap_header_struct Header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct Data[2]{};
-        if (syscall(SYS_capget, &Header, Data) != 0)
-            _exit(100);
-        Data[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
-        if (syscall(SYS_capset, &Header, Data) != 0)
-            _exit(101);
-        ZorvAdapter *Adapter = PacketOpenAdapter("veth0");
-        _exit(Adapter ? 0 : PacketGetLastSystemError());
-    }
-    int Status = 0;
-    pid_t Done = 0;
-    for (int I = 0; I < 100 && (Done = waitpid(Child, &Status, WNOHANG)) == 0; ++I)
-        QThread::msleep(50);
-    if (Done == 0) {
-        kill(Child, SIGKILL);
-        waitpid(Child, &Status, 0);
-        QFAIL("the child did not end");
-    }
-    QVERIFY(WIFEXITED(Status));
-    QCOMPARE(WEXITSTATUS(Status), EPERM);
+    QProcess Probe;
+    Probe.start(QStringLiteral("capsh"), capshArguments + QStringList{"--", "-c", R"(exec "$0" "$1")", ZORV_OPEN_PROBE, "veth0"});
+    if (!Probe.waitForStarted(10000))
+        QSKIP("capsh (libcap2-bin) is not installed");
+    QVERIFY(Probe.waitForFinished(10000));
+    QCOMPARE(Probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Probe.exitCode(), error);
 }
 
 void TestZorvPacket::queries()
