@@ -54,6 +54,7 @@ struct TStoredRule {
 
 struct TRegistry {
     QHash<QString, TRegisteredClass> Classes;
+    QList<std::pair<const QMetaObject *, TFormClasses::TPropertyDefiner>> Definers;
     // Most derived parent classes first, so the specific hook wins.
     QList<std::pair<const QMetaObject *, TFormClasses::TInsertHook>> InsertHooks;
     QList<TStoredRule> StoredRules;
@@ -183,6 +184,20 @@ TRegistry *MakeRegistry()
     registry->StoredRules.append({&QWidget::staticMetaObject, "font", [](const QObject *object) {
                                       return static_cast<const QWidget *>(object)->testAttribute(Qt::WA_SetFont);
                                   }});
+    // The frame's rectangle follows the geometry.
+    registry->StoredRules.append({&QFrame::staticMetaObject, "frameRect", [](const QObject *) { return false; }});
+    // A tool bar separator is an action with this flag, which is no property.
+    registry->Definers.append({&QAction::staticMetaObject, [](QObject *object, TFiler &filer) {
+                                   auto *action = static_cast<QAction *>(object);
+                                   filer.DefineProperty(
+                                       QStringLiteral("separator"),
+                                       [action](const QJsonValue &value) {
+                                           if (!value.isBool())
+                                               throw EFormError(QStringLiteral("Invalid property value: separator"));
+                                           action->setSeparator(value.toBool());
+                                       },
+                                       [action] { return QJsonValue(action->isSeparator()); }, action->isSeparator());
+                               }});
     registry->StoredRules.append({&QComboBox::staticMetaObject, "currentText", [](const QObject *) { return false; }});
     for (const char *derived : {"iconText", "toolTip"}) {
         const QByteArray name(derived);
@@ -224,6 +239,13 @@ QList<QMetaProperty> Properties(const QMetaObject *metaObject)
         result.append(property);
     }
     return result;
+}
+
+// An object a property holds is streamed inside its holder when the holder owns
+// it and it has no name of its own; a named one is a component, referred to by name.
+bool IsNested(const QObject *holder, const QObject *value)
+{
+    return value != nullptr && value->parent() == holder && value->objectName().isEmpty();
 }
 
 bool IsObjectPointer(const QMetaProperty &property)
@@ -684,6 +706,21 @@ void TFormClasses::InsertChild(QObject *parent, QObject *child)
     }
 }
 
+void TFormClasses::AddPropertyDefiner(const QMetaObject &objectClass, TPropertyDefiner definer)
+{
+    Registry().Definers.append({&objectClass, std::move(definer)});
+}
+
+void TFormClasses::DefineProperties(QObject *object, TFiler &filer)
+{
+    for (const auto &[objectClass, definer] : Registry().Definers) {
+        if (Inherits(object->metaObject(), *objectClass))
+            definer(object, filer);
+    }
+    if (IFormStreamable *streamable = Streamable(object))
+        streamable->DefineProperties(filer);
+}
+
 void TFormClasses::SetStoredPredicate(const QMetaObject &objectClass, const char *property, TStoredPredicate predicate)
 {
     Registry().StoredRules.append({&objectClass, QByteArray(property), std::move(predicate)});
@@ -841,17 +878,15 @@ private:
             unread.removeOne(name);
             ReadProperty(object, property, it.value());
         }
-        if (IFormStreamable *streamable = Streamable(object)) {
-            TFiler filer(true);
-            streamable->DefineProperties(filer);
-            for (const TFiler::TDefined &defined : std::as_const(filer.FDefined)) {
-                const auto it = properties.constFind(defined.Name);
-                if (it == properties.constEnd())
-                    continue;
-                unread.removeOne(defined.Name);
-                if (defined.Read)
-                    defined.Read(it.value());
-            }
+        TFiler filer(true);
+        TFormClasses::DefineProperties(object, filer);
+        for (const TFiler::TDefined &defined : std::as_const(filer.FDefined)) {
+            const auto it = properties.constFind(defined.Name);
+            if (it == properties.constEnd())
+                continue;
+            unread.removeOne(defined.Name);
+            if (defined.Read)
+                defined.Read(it.value());
         }
         if (!unread.isEmpty())
             throw EFormError(QStringLiteral("Property %1 does not exist").arg(unread.constFirst()));
@@ -985,7 +1020,7 @@ public:
             document.insert(QStringLiteral("properties"), properties);
         QJsonArray components;
         for (const QObject *child : component->children()) {
-            if (IsComponent(component, child))
+            if (IsComponent(child))
                 components.append(WriteComponent(child));
         }
         if (!components.isEmpty())
@@ -994,19 +1029,11 @@ public:
     }
 
 private:
-    // Children that are components: named, not Qt's own inner parts (their names
-    // begin "qt_"), and not the nested objects of a property.
-    static bool IsComponent(const QObject *parent, const QObject *child)
+    // Children that are components: named, and not Qt's own inner parts (their
+    // names begin "qt_"). Nested objects and collections are unnamed.
+    static bool IsComponent(const QObject *child)
     {
-        if (child->objectName().isEmpty() || child->objectName().startsWith(QLatin1String("qt_")))
-            return false;
-        if (qobject_cast<const TCollection *>(child) != nullptr || qobject_cast<const TCollectionItem *>(child) != nullptr)
-            return false;
-        for (const QMetaProperty &property : Properties(parent->metaObject())) {
-            if (IsObjectPointer(property) && property.read(parent).value<QObject *>() == child)
-                return false;
-        }
-        return true;
+        return !child->objectName().isEmpty() && !child->objectName().startsWith(QLatin1String("qt_"));
     }
 
     // A fresh object of the class, or of its nearest registered base, made once
@@ -1085,15 +1112,13 @@ private:
             }
             result.insert(Latin(property.name()), *value);
         }
-        if (streamable != nullptr) {
-            TFiler filer(false);
-            // Custom properties are written through the object's own code, which
-            // must not change it; const is the caller's promise, not the interface's.
-            const_cast<IFormStreamable *>(streamable)->DefineProperties(filer);
-            for (const TFiler::TDefined &defined : std::as_const(filer.FDefined)) {
-                if (defined.HasData && defined.Write)
-                    result.insert(defined.Name, defined.Write());
-            }
+        TFiler filer(false);
+        // Custom properties are written through the object's own code, which
+        // must not change it; const is the caller's promise, not the interface's.
+        TFormClasses::DefineProperties(const_cast<QObject *>(object), filer);
+        for (const TFiler::TDefined &defined : std::as_const(filer.FDefined)) {
+            if (defined.HasData && defined.Write)
+                result.insert(defined.Name, defined.Write());
         }
         return result;
     }
@@ -1104,7 +1129,7 @@ private:
         const QObject *value = property.read(object).value<QObject *>();
         const QObject *defaultValue = defaultProperty ? defaultProperty->read(defaults).value<QObject *>() : nullptr;
         const QString name = Latin(property.name());
-        if (value != nullptr && value->parent() == object) {
+        if (IsNested(object, value)) {
             if (const auto *collection = qobject_cast<const TCollection *>(value)) {
                 const QJsonArray items = WriteCollection(collection);
                 const auto *defaultCollection = qobject_cast<const TCollection *>(defaultValue);

@@ -23,6 +23,7 @@
 //   QStringList                 ["a", "b"]
 //   enumeration (Q_ENUM)        "AlignLeft" (the key name)
 //   set (Q_FLAG)                ["fpState", "fpPosition"] (key names; [] is the empty set)
+//                               (declare it with READ/WRITE: moc cannot do MEMBER for a Q_FLAG)
 //   QRect  [x, y, width, height]    QSize [width, height]    QPoint [x, y]
 //   QColor "#rrggbb", or "#aarrggbb" when not opaque
 //   QKeySequence "Ctrl+S" (portable text)
@@ -32,15 +33,18 @@
 //                               (QVariant::fromValue(nullptr)); an integral number
 //                               reads as int (qint64 beyond 32 bits), others as double
 //   QObject* (any QObject subclass pointer):
-//     - an object the property's owner owns (its QObject parent is the owner):
-//       JSON object of its properties, set on the existing object (nested object);
-//       JSON array when that object is a TCollection: its items, each a JSON object
-//       of the item's properties (plus the item's custom properties)
+//     - an object the property's holder owns (its QObject parent) and that has no
+//       objectName: a nested object; JSON object of its properties, set on the
+//       existing object; JSON array when that object is a TCollection: its items,
+//       each a JSON object of the item's properties (plus its custom properties)
 //     - any other object: a JSON string, the objectName of a component of the same
 //       form (resolved after the whole form was read), or null for none
+//   A tool bar separator is a QAction with the custom property "separator": true.
 // Properties are set in the order the class declares them (not the document's),
 // then the custom properties (IFormStreamable::DefineProperties).
 //
+// Components are the named children; nested objects must stay unnamed. Children
+// whose names begin "qt_" are Qt's own inner parts and never written.
 // Writing leaves out: properties not STORED, read-only ones, "objectName" (it is
 // "name"), values equal to their streaming default, values of types not listed
 // above, and what a class says is not stored (IFormStreamable::IsPropertyStored,
@@ -197,6 +201,14 @@ public:
     // a class derived from it); the hook of the most derived class runs first.
     static void SetInsertHook(const QMetaObject &parentClass, TInsertHook hook);
     static void InsertChild(QObject *parent, QObject *child);
+
+    // Custom streamed properties for a class that cannot implement
+    // IFormStreamable itself (a Qt class): the definer is called like
+    // IFormStreamable::DefineProperties for every object of objectClass (or derived).
+    using TPropertyDefiner = std::function<void(QObject *object, TFiler &filer)>;
+    static void AddPropertyDefiner(const QMetaObject &objectClass, TPropertyDefiner definer);
+    // The custom properties of the object: the class definers', then its own.
+    static void DefineProperties(QObject *object, TFiler &filer);
 
     // The writer writes `property` of objects of objectClass (or derived) only
     // when the predicate allows it (e.g. QWidget's font only when set on it).
