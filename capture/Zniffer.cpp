@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,16 @@ public:
         PacketDriver().PacketSetReadTimeout(FHandle->Adapter, Timeout);
     }
 
+    // Returns once the body has ended. The release/acquire pair states the hand-over
+    // of the handle's read state explicitly: with a Qt built without race checking,
+    // QThread's own join is invisible to the checker.
+    void Join()
+    {
+        wait();
+        while (!FEnded.load(std::memory_order_acquire))
+            QThread::yieldCurrentThread();
+    }
+
 protected:
     void run() override
     {
@@ -38,11 +49,13 @@ protected:
                 CaptureRead(FHandle, 0, &TZniffer::RelayFrame, FOwner);
         } catch (...) {
         }
+        FEnded.store(true, std::memory_order_release);
     }
 
 private:
     TZniffer *FOwner;
     TCaptureHandle *FHandle;
+    std::atomic<bool> FEnded{false};
 };
 
 TZniffer::TZniffer(QObject *parent)
@@ -143,7 +156,7 @@ bool TZniffer::Stop()
 void TZniffer::ReleaseCapture()
 {
     FReaderThread->requestInterruption();
-    FReaderThread->wait();
+    FReaderThread->Join();
     // The queued end notification may not have run yet (Stop runs inside an event
     // handler, or there is no event loop): run it now; the queued one is then ignored.
     ThreadTerminated(FThreadSerial);
