@@ -1,5 +1,7 @@
 #include "grid/LumoStringList.h"
 
+#include <QJsonArray>
+
 namespace {
 
 constexpr int MaxPartLength = 255;
@@ -182,4 +184,33 @@ void TLmStringList::SetStrObjs(const QList<TStrObj> &Pairs)
     for (const TStrObj &Pair : Pairs)
         AddObject(Pair.Text, Pair.Object);
     EndUpdate();
+}
+
+void TLmStringList::DefineProperties(TFiler &Filer)
+{
+    Filer.DefineProperty(
+        QStringLiteral("StrObjs"),
+        [this](const QJsonValue &Value) {
+            const QJsonArray Items = Value.toArray();
+            if (!Value.isArray() || Items.size() % 2 != 0)
+                throw EFormError(QStringLiteral("Invalid property value: StrObjs"));
+            QList<TStrObj> Pairs;
+            for (qsizetype I = 0; I < Items.size(); I += 2) {
+                const QJsonValue Object = Items.at(I);
+                const QJsonValue Text = Items.at(I + 1);
+                if (!Object.isDouble() || !Text.isString() || Object.toDouble() != double(qint32(Object.toDouble())))
+                    throw EFormError(QStringLiteral("Invalid property value: StrObjs"));
+                Pairs.append(TStrObj{qint32(Object.toDouble()), Text.toString()});
+            }
+            SetStrObjs(Pairs);
+        },
+        [this] {
+            QJsonArray Items;
+            for (const TStrObj &Pair : FItems) {
+                Items.append(Pair.Object);
+                Items.append(Pair.Text);
+            }
+            return QJsonValue(Items);
+        },
+        Count() > 0);
 }

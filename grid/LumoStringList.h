@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FormResource.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,7 +13,7 @@
 // editors that show such choices. An entry is a text and a plain 32-bit integer
 // ("object": a value or a bit mask, never an owned object). With HintTexts an entry
 // reads "short|long". Owned by the item or editor that uses it; UI thread only.
-class TLmStringList : public QObject
+class TLmStringList : public QObject, public IFormStreamable
 {
     Q_OBJECT
 
@@ -60,6 +62,9 @@ public:
     };
     QList<TStrObj> StrObjs() const;
     void SetStrObjs(const QList<TStrObj> &Pairs);
+
+    // Streams the entries as "StrObjs": a flat list of object, text, object, text...
+    void DefineProperties(TFiler &Filer) override;
 
     // Fired after every change made outside an update, and at the end of an update.
     std::function<void(TLmStringList *Sender)> OnChange;
