@@ -75,6 +75,9 @@ int main(int argc, char *argv[])
         }
     });
     QTimer Ageing;
+    // A coarse timer may fire early, and 31 early ticks would drop a device
+    // noticeably before its time.
+    Ageing.setTimerType(Qt::PreciseTimer);
     if (Options.Watch) {
         QObject::connect(&Ageing, &QTimer::timeout, &Session, [&Session] { Session.Tick(); });
         Ageing.start(AgeingTickMs);
