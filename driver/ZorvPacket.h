@@ -91,7 +91,7 @@ ZORV_PACKET_EXPORT int PacketGetNetType(ZorvAdapter *Adapter, ZorvNetType *Type)
 // Answers the snap length in force; 0 or less asks for whole frames.
 ZORV_PACKET_EXPORT int PacketSetSnapLen(ZorvAdapter *Adapter, int SnapLen);
 // Grows the kernel's receive ring to at least Bytes (frames waiting in it are
-// dropped); a smaller size keeps the ring.
+// dropped); a smaller size keeps the ring. Waits for a running receive to end.
 ZORV_PACKET_EXPORT int PacketSetBuff(ZorvAdapter *Adapter, int Bytes);
 // How long a receive waits for the first frame: 0 = until one comes (the
 // default), less than 0 = not at all.
@@ -103,10 +103,14 @@ ZORV_PACKET_EXPORT int PacketSetReadTimeout(ZorvAdapter *Adapter, int Millisecon
 ZORV_PACKET_EXPORT int PacketReceivePacket(ZorvAdapter *Adapter, ZorvPacketObject *Packet, int Sync);
 // Puts Length bytes of Buffer on the wire as they are (no padding).
 ZORV_PACKET_EXPORT int PacketSendPacket(ZorvAdapter *Adapter, ZorvPacketObject *Packet, int Sync);
+// Answers queries (Set 0) for OID_802_3_CURRENT_ADDRESS; anything else fails
+// with EOPNOTSUPP.
 ZORV_PACKET_EXPORT int PacketRequest(ZorvAdapter *Adapter, int Set, ZorvOidData *Data);
 // Fills at most *Count entries with the interface's IPv4 addresses and sets
 // *Count to the entries filled.
 ZORV_PACKET_EXPORT int PacketGetNetInfoEx(const char *AdapterName, ZorvIfAddress *Entries, int *Count);
+// Needs CAP_NET_RAW (EPERM without it); an interface that is missing or not
+// of the Ethernet type gives ENODEV.
 ZORV_PACKET_EXPORT ZorvAdapter *PacketOpenAdapter(const char *AdapterName);
 ZORV_PACKET_EXPORT ZorvPacketObject *PacketAllocatePacket(void);
 ZORV_PACKET_EXPORT void PacketInitPacket(ZorvPacketObject *Packet, void *Buffer, uint32_t Length);
