@@ -1,10 +1,14 @@
 #include "tests/support/NetnsPair.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QRegularExpression>
 #include <QProcess>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +17,19 @@ const char *const InterfaceNames[2] = {"veth0", "veth1"};
 const char *const Addresses[2] = {"10.231.17.1", "10.231.17.2"};
 
 QAtomicInt Serial;
+
+// A test that was killed leaves its namespaces behind; the process id in their
+// names tells whether their owner is gone.
+void RemoveOrphans()
+{
+    static const QRegularExpression Ours(QStringLiteral("^zorvt-(\\d+)-\\d+[ab]$"));
+    const QStringList Names = QDir(QStringLiteral("/run/netns")).entryList(QDir::Files);
+    for (const QString &Name : Names) {
+        const QRegularExpressionMatch Match = Ours.match(Name);
+        if (Match.hasMatch() && kill(pid_t(Match.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
+            QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("delete"), Name});
+    }
+}
 
 } // namespace
 
@@ -23,6 +40,7 @@ NetnsPair::NetnsPair(bool WithAddresses)
         FErrorText = QStringLiteral("needs root to create network namespaces and a veth pair");
         return;
     }
+    RemoveOrphans();
     const QString Stem = QStringLiteral("zorvt-%1-%2").arg(getpid()).arg(Serial.fetchAndAddRelaxed(1));
     for (int S = A; S <= B; ++S) {
         FNamespace[S] = Stem + QLatin1Char(S == A ? 'a' : 'b');

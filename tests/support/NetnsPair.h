@@ -13,7 +13,8 @@
 // Side A holds interface "veth0" (IPv4 10.231.17.1/24 when asked for), side B
 // "veth1" (10.231.17.2/24). IPv6 is switched off in both namespaces so the link
 // carries only the frames a test sends. Namespace names are unique per process
-// and object, so tests may run in parallel.
+// and object, so tests may run in parallel; namespaces left by a killed test
+// (their process is gone) are removed by the next NetnsPair.
 //
 // Needs root (CAP_SYS_ADMIN and CAP_NET_ADMIN) and the `ip` program. Entering
 // is per thread (setns); a socket keeps the namespace it was created in, so a
