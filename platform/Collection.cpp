@@ -6,12 +6,16 @@
 
 TCollectionItem::TCollectionItem(TCollection *collection)
 {
-    SetCollection(collection);
+    // The subclass is not built yet: the addition is reported by Add(), once it is.
+    if (collection != nullptr)
+        collection->InsertItem(this, false);
 }
 
 TCollectionItem::~TCollectionItem()
 {
-    SetCollection(nullptr);
+    // The subclass is gone already: unlink without showing it to Notify.
+    if (FCollection != nullptr)
+        FCollection->RemoveItem(this, false);
 }
 
 void TCollectionItem::SetCollection(TCollection *collection)
@@ -19,9 +23,9 @@ void TCollectionItem::SetCollection(TCollection *collection)
     if (collection == FCollection)
         return;
     if (FCollection != nullptr)
-        FCollection->RemoveItem(this);
+        FCollection->RemoveItem(this, true);
     if (collection != nullptr)
-        collection->InsertItem(this);
+        collection->InsertItem(this, true);
 }
 
 int TCollectionItem::Index() const
@@ -81,8 +85,12 @@ TCollectionItem *TCollection::Add()
         throw EAppError(QStringLiteral("Cannot create an item of %1")
                             .arg(QString::fromLatin1(FItemClass->className())));
     // A constructor that did not take the collection leaves the item outside.
-    if (item->Collection() != this)
+    if (item->Collection() != this) {
         item->SetCollection(this);
+    } else {
+        Notify(item, TCollectionNotification::cnAdded);
+        Changed();
+    }
     return item;
 }
 
@@ -97,6 +105,7 @@ void TCollection::Delete(int index)
 {
     TCollectionItem *item = FItems.at(index);
     Notify(item, TCollectionNotification::cnDeleting);
+    RemoveItem(item, true);
     delete item;
 }
 
@@ -171,19 +180,21 @@ void TCollection::Changed()
         Update(nullptr);
 }
 
-void TCollection::InsertItem(TCollectionItem *item)
+void TCollection::InsertItem(TCollectionItem *item, bool report)
 {
     FItems.append(item);
     item->FCollection = this;
     item->FID = FNextID++;
     item->setParent(this);
-    Notify(item, TCollectionNotification::cnAdded);
-    Changed();
+    if (report) {
+        Notify(item, TCollectionNotification::cnAdded);
+        Changed();
+    }
 }
 
-void TCollection::RemoveItem(TCollectionItem *item)
+void TCollection::RemoveItem(TCollectionItem *item, bool report)
 {
-    if (!FDestroying)
+    if (report && !FDestroying)
         Notify(item, TCollectionNotification::cnExtracting);
     FItems.removeOne(item);
     item->FCollection = nullptr;

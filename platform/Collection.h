@@ -18,6 +18,13 @@ class TCollection;
 // collection's Add() creates items through it, and the form writer creates one
 // item without a collection to learn the streaming defaults, so the constructor
 // must work with no collection.
+// The constructor links the item into the collection (Collection() and Index()
+// work in a subclass's constructor), but the addition is reported (Notify
+// cnAdded, Update) only by Add()/Insert(), once the item is fully built, since
+// a report from the base constructor would show overrides a half-made object.
+// So make items with Add(), not with new. Likewise Delete()/Clear() report
+// cnDeleting and cnExtracting before the item goes; a plain `delete item` only
+// unlinks it and reports a change of everything (Update(nullptr)).
 class TCollectionItem : public QObject {
     Q_OBJECT
 public:
@@ -103,8 +110,8 @@ protected:
 
 private:
     friend class TCollectionItem;
-    void InsertItem(TCollectionItem *item);
-    void RemoveItem(TCollectionItem *item);
+    void InsertItem(TCollectionItem *item, bool report);
+    void RemoveItem(TCollectionItem *item, bool report);
 
     const QMetaObject *FItemClass;
     QList<TCollectionItem *> FItems;
