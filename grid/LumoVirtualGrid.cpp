@@ -654,10 +654,18 @@ std::unique_ptr<IVTEditLink> TVirtualGrid::DoCreateEditor(int Node, int Column)
 
 bool TVirtualGrid::EditNode(int Node, int Column)
 {
+    if (FEditLink && FEditNode == Node && FEditColumn == Column)
+        return true;
     if (FEditLink && !EndEditNode())
         return false;
     if (!CanEdit(Node, Column))
         return false;
+    // The edited cell is the focused one: the link asks for the focused column's item.
+    if (Node != FocusedNode() || Column != FocusedColumn()) {
+        FFocusingForEdit = true;
+        setCurrentIndex(FModel->index(Node, Column));
+        FFocusingForEdit = false;
+    }
     std::unique_ptr<IVTEditLink> Link = DoCreateEditor(Node, Column);
     if (!Link || !Link->PrepareEdit(this, Node, Column))
         return false;
@@ -704,7 +712,7 @@ void TVirtualGrid::DoFocusChange(int Node, int Column)
 {
     if (OnFocusChanged)
         OnFocusChanged(this, Node, Column);
-    if (!FEditOnFocus)
+    if (!FEditOnFocus || FFocusingForEdit)
         return;
     if (Node >= 0)
         EditNode(Node, Column);
@@ -836,8 +844,10 @@ void TVirtualGrid::ReadLayout(TIniFile &Ini, const QString &Section, bool Positi
         bool Fits = true;
         if (Positions) {
             Fits = P1.size() / 2 == N;
+            // A width of five digits or more was written whole and shifted every field
+            // after it; applying those fields would give columns arbitrary widths.
             if (Widths)
-                Fits = Fits && P3.size() / 4 == N;
+                Fits = Fits && P3.size() / 4 == N && P3.size() % 4 == 0;
             if (Visibility)
                 Fits = Fits && P2.size() == N;
         }

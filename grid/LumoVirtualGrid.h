@@ -234,6 +234,7 @@ private:
     bool FModified = false;
     bool FEditOnFocus = false;
     bool FTreeShowRoot = false;
+    bool FFocusingForEdit = false;
     int FSavedTreeColumn = -1;
     int FRootNodeCount = 0;
     int FDefaultNodeHeight = 19;
