@@ -135,7 +135,8 @@ int PacketGetNetInfoEx(const char *AdapterName, ZorvIfAddress *Entries, int *Cou
     if (!Called("PacketGetNetInfoEx"))
         return 0x100; // only the low byte tells success
     const size_t Room = size_t(*Count) * sizeof(ZorvIfAddress);
-    std::memcpy(Entries, State.Script.NetInfo.data(), std::min(Room, State.Script.NetInfo.size()));
+    if (!State.Script.NetInfo.empty())
+        std::memcpy(Entries, State.Script.NetInfo.data(), std::min(Room, State.Script.NetInfo.size()));
     *Count = State.Script.NetInfoCount;
     return 1;
 }
@@ -192,7 +193,9 @@ int PacketGetAdapterNames(char *Buffer, uint32_t *Size)
     State.Script.LastAdapterNamesSize = *Size;
     if (!Called("PacketGetAdapterNames"))
         return 0x100; // only the low byte tells success
-    std::memcpy(Buffer, State.Script.AdapterNames.data(), std::min<size_t>(*Size, State.Script.AdapterNames.size()));
+    const std::vector<uint8_t> &Names = State.Script.AdapterNames;
+    if (!Names.empty())
+        std::memcpy(Buffer, Names.data(), std::min<size_t>(*Size, Names.size()));
     return 1;
 }
 
