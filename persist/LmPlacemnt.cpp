@@ -6,7 +6,7 @@
 #include "platform/Application.h"
 #include "platform/IniFile.h"
 
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace {
@@ -48,6 +48,57 @@ void SetMaximizeButton(QWidget *Form, bool On)
 }
 
 } // namespace
+
+// Watches a form's show and close from the application's event filters, which
+// see every event before the form's own filters and the form: no hook on the
+// form can keep them from it.
+//
+// Qt gives no event after a close was accepted, but an accepted close hides a
+// shown form at once: a hide that follows a close within the same event is the
+// close going ahead. Spontaneous show and hide events come with minimising and
+// restoring, which are no showing or closing of the form.
+class TFormPlacement::TFormEventWatcher : public QObject
+{
+public:
+    TFormEventWatcher(QWidget *Form, std::function<void()> OnShow, std::function<void()> OnClosed)
+        : FForm(Form)
+        , FOnShow(std::move(OnShow))
+        , FOnClosed(std::move(OnClosed))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched != FForm || (Event->spontaneous() && Event->type() != QEvent::Close))
+            return false;
+        switch (Event->type()) {
+        case QEvent::Show:
+            FOnShow();
+            break;
+        case QEvent::Close:
+            FClosing = true;
+            QMetaObject::invokeMethod(this, [this] { FClosing = false; }, Qt::QueuedConnection);
+            break;
+        case QEvent::Hide:
+            if (FClosing) {
+                FClosing = false;
+                FOnClosed();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FForm;
+    std::function<void()> FOnShow;
+    std::function<void()> FOnClosed;
+    bool FClosing = false;
+};
 
 // ---- TWinMinMaxInfo ----
 
@@ -285,16 +336,8 @@ void TFormPlacement::Loaded()
 void TFormPlacement::HookFormEvents()
 {
     QWidget *F = Form();
-    FFormEvents = std::make_unique<TLmWindowHook>();
-    FFormEvents->BeforeMessage = [this](QObject *, TMessage &Msg, bool &) {
-        if (Msg.Event->type() == QEvent::Show)
-            HandleFormShow();
-    };
-    FFormEvents->AfterMessage = [this](QObject *, TMessage &Msg, bool &) {
-        if (Msg.Event->type() == QEvent::Close)
-            HandleFormCloseQuery(static_cast<QCloseEvent *>(Msg.Event));
-    };
-    FFormEvents->SetWinControl(F);
+    FFormEvents = std::make_unique<TFormEventWatcher>(F, [this] { HandleFormShow(); },
+                                                      [this] { HandleFormCloseQuery(); });
     FFormDestroyed = connect(F, &QObject::destroyed, this, [this] { HandleFormDestroy(); });
     FDefaultMaximize = HasMaximizeButton(F);
     if (FPreventResize)
@@ -307,10 +350,10 @@ void TFormPlacement::HandleFormShow()
         Guarded([this] { RestoreFromIni(); });
 }
 
-void TFormPlacement::HandleFormCloseQuery(QCloseEvent *Event)
+void TFormPlacement::HandleFormCloseQuery()
 {
     QWidget *F = Form();
-    if (Event->isAccepted() && FActive && F && F->testAttribute(Qt::WA_WState_Created))
+    if (FActive && F && F->testAttribute(Qt::WA_WState_Created))
         Guarded([this] { SaveToIni(); });
 }
 
@@ -329,6 +372,10 @@ void TFormPlacement::SetPreventResize(bool Value)
     if (!Form() || Value == FPreventResize)
         return;
     FPreventResize = Value;
+    // While the form is read, its designed border icons are not known to be
+    // complete: Loaded() applies the value once the form's events are hooked.
+    if (ComponentState() & csLoading)
+        return;
     FixMaximizedPosition();
     ApplyPreventResize();
 }

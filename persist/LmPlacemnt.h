@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-class QCloseEvent;
 class QWidget;
 class TFormPlacement;
 class TFormStorage;
@@ -42,8 +41,9 @@ class TIniFile;
 //   BorderStyle sizeable            | minimum size differs from maximum size
 //   BorderStyle bsDialog            | a Qt::Dialog window
 //   form events OnShow,             | QEvent::Show (before the form's own handling),
-//     OnCloseQuery, OnDestroy       |   QCloseEvent (after it, when accepted), the
-//                                   |   form's destroyed() signal
+//     OnCloseQuery, OnDestroy       |   a QCloseEvent the form accepted (seen by the
+//                                   |   hide that follows it), the form's
+//                                   |   destroyed() signal
 //   posted SC_MINIMIZE to the       | a queued showMinimized() of the main window
 //     application window            |
 
@@ -189,7 +189,7 @@ private:
     void ApplyPreventResize();
     void HookFormEvents();
     void HandleFormShow();
-    void HandleFormCloseQuery(QCloseEvent *Event);
+    void HandleFormCloseQuery();
     void HandleFormDestroy();
     void HandleHookedMessage(QObject *Sender, TMessage &Msg, bool &Handled);
 
@@ -211,7 +211,8 @@ private:
     QSize FDesignedMaxSize;
     std::unique_ptr<TLmWindowHook> FWindowHook;
     // Watches the form's show and close; exists while attached to the form.
-    std::unique_ptr<TLmWindowHook> FFormEvents;
+    class TFormEventWatcher;
+    std::unique_ptr<TFormEventWatcher> FFormEvents;
     QMetaObject::Connection FFormDestroyed;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFormPlacement::TPlacementOptions)

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
@@ -108,6 +109,7 @@ private:
 
 void tst_LmHook::init()
 {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     FLog.clear();
     FErrors.clear();
     TApplication::Instance()->SetErrorHandler([this](const QString &Message) { FErrors << Message; });
