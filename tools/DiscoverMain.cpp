@@ -3,6 +3,7 @@
 #include "tools/CaptureSetup.h"
 #include "tools/DiscoverySession.h"
 #include "tools/QuitSignals.h"
+#include "tools/TextEscape.h"
 #include "tools/ToolMain.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,11 @@ int ListInterfaces(const TZniffer &Engine)
     QStringList Lines;
     for (int i = 0; i < Engine.AdapterNames().size(); ++i) {
         const QString &Name = Engine.AdapterNames().at(i);
-        const QString Line = Name + QLatin1Char('\t') + Engine.AdapterDescriptions().value(i) + QLatin1Char('\n');
+        // Names and descriptions come from the system, which allows control
+        // characters in interface names.
+        const QString Line = QString::fromStdString(EscapeUtf8(Name.toStdString())) + QLatin1Char('\t')
+                             + QString::fromStdString(EscapeUtf8(Engine.AdapterDescriptions().value(i).toStdString()))
+                             + QLatin1Char('\n');
         if (Name == Default)
             Lines.prepend(Line);
         else

@@ -35,6 +35,26 @@ std::string EscapeText(std::string_view Latin1)
     return Text;
 }
 
+std::string EscapeUtf8(std::string_view Utf8)
+{
+    std::string Text;
+    for (size_t i = 0; i < Utf8.size(); ++i) {
+        const auto Byte = static_cast<unsigned char>(Utf8[i]);
+        // A C1 control is U+0080 to U+009F: C2 80 to C2 9F in UTF-8.
+        const bool C1 = Byte == 0xC2 && i + 1 < Utf8.size()
+                        && IsControl(static_cast<unsigned char>(Utf8[i + 1]));
+        if (Utf8[i] == '\\')
+            Text += "\\\\";
+        else if (C1)
+            AppendCode(Text, "\\x%02X", static_cast<unsigned char>(Utf8[++i]));
+        else if (IsControl(Byte) && Byte < 0x80)
+            AppendCode(Text, "\\x%02X", Byte);
+        else
+            Text += Utf8[i];
+    }
+    return Text;
+}
+
 std::string CsvField(std::string_view Latin1)
 {
     const std::string Text = EscapeText(Latin1);

@@ -11,6 +11,10 @@
 // (C0, DEL and the C1 range) as \xNN.
 std::string EscapeText(std::string_view Latin1);
 
+// The same escapes for text that is UTF-8 already (adapter names and
+// descriptions): C0, DEL and C1 controls as \xNN, backslash doubled.
+std::string EscapeUtf8(std::string_view Utf8);
+
 // One CSV field (RFC 4180): the escaped text, quoted with inner quotes
 // doubled when it holds a comma, a quote, or blanks at either end.
 std::string CsvField(std::string_view Latin1);

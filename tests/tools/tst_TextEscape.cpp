@@ -11,6 +11,8 @@ class tst_TextEscape : public QObject
 private slots:
     void escapeText_data();
     void escapeText();
+    void escapeUtf8_data();
+    void escapeUtf8();
     void csvField_data();
     void csvField();
     void jsonString_data();
@@ -57,6 +59,27 @@ void tst_TextEscape::escapeText()
     QCOMPARE(Utf8(Escaped), text);
     for (const char C : Escaped)
         QVERIFY2(static_cast<unsigned char>(C) >= 0x20 && C != 0x7F, "a control byte got through");
+}
+
+void tst_TextEscape::escapeUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+
+    QTest::newRow("plain") << "veth0: Virtual Ethernet" << "veth0: Virtual Ethernet";
+    QTest::newRow("C0") << "eth\x01\x1B[0m" << "eth\\x01\\x1B[0m";
+    QTest::newRow("DEL") << "a\x7F" << "a\\x7F";
+    QTest::newRow("C1") << QString(QChar(0x9B)) + "1m" << "\\x9B1m";
+    QTest::newRow("Cyrillic kept") << QString::fromUtf8("\u0421\u0435\u0442\u044C") << QString::fromUtf8("\u0421\u0435\u0442\u044C");
+    QTest::newRow("Latin-1 letters kept") << QString::fromUtf8("\u00C2\u00E9") << QString::fromUtf8("\u00C2\u00E9");
+    QTest::newRow("backslash") << "a\\b" << "a\\\\b";
+}
+
+void tst_TextEscape::escapeUtf8()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QCOMPARE(Utf8(EscapeUtf8(text.toStdString())), escaped);
 }
 
 void tst_TextEscape::csvField_data()
