@@ -8,6 +8,8 @@ TVTHeaderNotStored::TVTHeaderNotStored(QWidget *Parent)
     : QHeaderView(Qt::Horizontal, Parent)
 {
     setStretchLastSection(false);
+    // Columns as narrow as a state icon stay possible.
+    setMinimumSectionSize(10);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A hidden section reports width 0; keep what it had so it can be saved and shown again.
     connect(this, &QHeaderView::sectionResized, this, [this](int Index, int, int NewSize) {

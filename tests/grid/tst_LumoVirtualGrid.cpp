@@ -138,6 +138,8 @@ private slots:
     // Columns from the property items
     void ColumnsFromForm();
     void ColumnOptionsActOnSections();
+    void ColumnColour_data();
+    void ColumnColour();
     void CategoriesRoundTrip();
     void EmptyCategoriesHaveNoColumnsNoRows();
     void CategoriesSetterRebuilds();
@@ -165,6 +167,7 @@ private slots:
     void CanEdit();
     void EditLinkGetsCellValue();
     void EditFollowsFocus();
+    void EditKeyOpensEditor();
     void EditCommands_data();
     void EditCommands();
     void RightButtonStopsEditOnFocus();
@@ -257,6 +260,33 @@ void tst_LumoVirtualGrid::ColumnOptionsActOnSections()
     Header->SetColumnOptions(2, Header->ColumnOptions(2) | LmVT::coVisible);
     QVERIFY(!Header->isSectionHidden(2));
     QCOMPARE(Header->sectionSize(2), 215);
+}
+
+void tst_LumoVirtualGrid::ColumnColour_data()
+{
+    QTest::addColumn<int>("Options");
+    QTest::addColumn<qint32>("Color");
+    QTest::addColumn<QVariant>("Background");
+    const int Own = int(LmVT::DefaultColumnOptions & ~LmVT::coParentColor);
+    QTest::newRow("own colour") << Own << qint32(0x0000FF) << QVariant(QBrush(QColor(255, 0, 0)));
+    QTest::newRow("parent colour wins") << int(LmVT::DefaultColumnOptions) << qint32(0x0000FF) << QVariant();
+    QTest::newRow("window colour is the grid's") << Own << clWindow << QVariant();
+    QTest::newRow("no colour") << Own << clNone << QVariant();
+}
+
+void tst_LumoVirtualGrid::ColumnColour()
+{
+    QFETCH(int, Options);
+    QFETCH(qint32, Color);
+    QFETCH(QVariant, Background);
+    auto Grid = MainGrid();
+    auto *Item = qobject_cast<TLmPropertyGridItem *>(Grid->GetPropertyItem(2));
+    Item->SetOptions(LmVT::TVTColumnOptions(Options));
+    Item->SetColor(Color);
+    Grid->RebuildColumns();
+    Grid->SetRootNodeCount(2);
+    QCOMPARE(Grid->model()->index(1, 2).data(Qt::BackgroundRole), Background);
+    QCOMPARE(Grid->model()->index(1, 1).data(Qt::BackgroundRole), QVariant());
 }
 
 void tst_LumoVirtualGrid::CategoriesRoundTrip()
@@ -716,6 +746,30 @@ void tst_LumoVirtualGrid::EditFollowsFocus()
     QVERIFY(Grid->IsEditing());
     Grid->setCurrentIndex(QModelIndex());
     QVERIFY(!Grid->EditOnFocus());
+}
+
+void tst_LumoVirtualGrid::EditKeyOpensEditor()
+{
+    auto Grid = MainGrid();
+    Grid->SetRootNodeCount(3);
+    Grid->OnCreateEditor = [&](TVirtualGrid *, int, int, std::unique_ptr<IVTEditLink> &Link) {
+        Link = std::make_unique<TTestLink>(&FLog);
+    };
+    Grid->resize(800, 200);
+    Grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Grid.get()));
+    Grid->SetFocusedCell(2, 1);
+    QTest::keyClick(Grid.get(), Qt::Key_F2);
+    QVERIFY2(!Grid->IsEditing(), "a read-only column opens no editor");
+    Grid->SetFocusedCell(2, 3);
+    QTest::keyClick(Grid.get(), Qt::Key_A);
+    QVERIFY(!Grid->IsEditing());
+    QTest::keyClick(Grid.get(), Qt::Key_F2);
+    QVERIFY(Grid->IsEditing());
+    QCOMPARE(FLog, QList<QString>{"prepare 2,3"});
+    QVERIFY(Grid->CancelEditNode());
+    QCOMPARE(FLog.last(), QStringLiteral("cancel 2,3"));
+    QVERIFY(!Grid->IsEditing());
 }
 
 void tst_LumoVirtualGrid::EditCommands_data()
