@@ -60,6 +60,7 @@ bool TDiscoverySession::SendRequest()
     }
     uint8_t Buffer[WorkBufferSize];
     const uint32_t Size = BuildRequest(Own, FEngine.GetAdapterIP(), Buffer);
+    FLastSent = std::chrono::steady_clock::now();
     if (!FEngine.SendFrame(Buffer, int(Size)))
         return false;
     ++FTx;

@@ -47,7 +47,9 @@ public:
     int Count() const;
     int Tx() const { return FTx; }
     int Rx() const { return FRx.load(std::memory_order_relaxed); }
-    // When the last new row was entered (for latency measurements).
+    // When the last request was handed to the engine and when the last new
+    // row was entered (for latency measurements).
+    std::chrono::steady_clock::time_point LastSent() const { return FLastSent; }
     std::chrono::steady_clock::time_point LastAdded() const;
     void Clear();
 
@@ -71,6 +73,7 @@ private:
     // Main thread only:
     bool FKeepEvents = false;
     int FTx = 0;
+    std::chrono::steady_clock::time_point FLastSent;
     std::atomic<int> FRx{0};
     std::atomic<bool> FDeliveryQueued{false};
 };
