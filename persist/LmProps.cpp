@@ -447,7 +447,9 @@ void TPropsStorage::StoreProperty(const QMetaProperty *Property)
 
 void TPropsStorage::LoadProperty(const QMetaProperty *Property)
 {
-    if (!Property || !Target || !Property->isWritable())
+    // Read-only properties count too: a collection or nested object is read
+    // in place, and a write to anything else simply does not take.
+    if (!Property || !Target)
         return;
     const TKind Kind = KindOf(*Property);
     if (Kind == TKind::Skip)
@@ -455,7 +457,10 @@ void TPropsStorage::LoadProperty(const QMetaProperty *Property)
     try {
         const QString Default = IsClassKind(Kind) ? QString() : ValueText(Target, *Property, Kind);
         QString Text;
-        if (!Default.isEmpty() || Kind == TKind::String || Kind == TKind::WideChar || IsClassKind(Kind))
+        // A variant is read like a string: its empty value must not stop a
+        // stored one from coming back.
+        if (!Default.isEmpty() || Kind == TKind::String || Kind == TKind::WideChar || Kind == TKind::Variant
+            || IsClassKind(Kind))
             Text = ReadEntry(Section, KeyOf(QString::fromLatin1(Property->name())), Default).trimmed();
         if (IsClassKind(Kind))
             LoadObjectProperty(*Property, Text);
