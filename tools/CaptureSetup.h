@@ -17,7 +17,9 @@ inline constexpr int DiscoveryReadTimeoutMs = 100;
 // fails with the engine's own error.
 void SelectInterface(TZniffer &Engine, const QString &Interface);
 
-// The lines to print when Start failed: the engine's error, what was asked
-// for when no adapter matched it, and how to grant the permission when that
-// was missing. ProgramPath goes into the setcap command.
-QString CaptureFailureText(const TZniffer &Engine, const QString &Interface, const QString &ProgramPath);
+// The lines to print when Start failed: the engine's error, why there are no
+// adapters (ListError, the engine's error right after it listed them), what
+// was asked for when no adapter matched it, and how to grant the permission
+// when that was missing. ProgramPath goes into the setcap command.
+QString CaptureFailureText(const TZniffer &Engine, const QString &ListError, const QString &Interface,
+                           const QString &ProgramPath);

@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
         return *Status;
 
     TZniffer Engine;
+    const QString ListError = Engine.LastError();
     if (Options.ListInterfaces)
         return ListInterfaces(Engine);
 
@@ -63,7 +64,7 @@ int main(int argc, char *argv[])
         };
     }
     if (!Session.Open(Options.Interface)) {
-        PrintErr(CaptureFailureText(Engine, Options.Interface, QCoreApplication::applicationFilePath()));
+        PrintErr(CaptureFailureText(Engine, ListError, Options.Interface, QCoreApplication::applicationFilePath()));
         return ExitCaptureFailed;
     }
 

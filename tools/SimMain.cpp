@@ -20,6 +20,7 @@ int main(int argc, char *argv[])
         return *Status;
 
     TZniffer Engine;
+    const QString ListError = Engine.LastError();
     TSimulator Simulator(Engine, Options);
     Simulator.OnAnswered = [](const TDiscoveryRequest &Request, int Sent, int Failed) {
         QString Line = QStringLiteral("request from %1 (%2): %3 replies sent")
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
         PrintOut((Line + QLatin1Char('\n')).toStdString());
     };
     if (!Simulator.Open()) {
-        PrintErr(CaptureFailureText(Engine, Options.Interface, QCoreApplication::applicationFilePath()));
+        PrintErr(CaptureFailureText(Engine, ListError, Options.Interface, QCoreApplication::applicationFilePath()));
         return ExitCaptureFailed;
     }
     PrintErr(QStringLiteral("simulating %1 device(s) on %2").arg(Options.Devices).arg(Engine.SelectedAdapterName()));

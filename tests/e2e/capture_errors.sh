@@ -25,6 +25,16 @@ else
     echo "capsh (libcap2-bin) missing: permission case not run"
 fi
 
+# Without the packet driver beside it (and none installed) nothing can be listed.
+mkdir "$WORK/alone"
+cp "$BIN/zorv17-discover" "$WORK/alone/"
+STATUS=0
+"$WORK/alone/zorv17-discover" -i veth0 >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+if ! ls /usr/lib*/zorv17/libzorvpacket.so /usr/local/lib*/zorv17/libzorvpacket.so >/dev/null 2>&1; then
+    expect_status 1
+    grep -q '^Cannot load packet.dll$' "$WORK/err" || fail "missing driver: $(cat "$WORK/err")"
+fi
+
 discover --count 0
 expect_status 2
 discover -f yaml
