@@ -1,5 +1,10 @@
 #include "persist/LmStatus.h"
 
+#include "platform/FormResource.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -15,6 +20,7 @@ private slots:
     void doubleClick_data();
     void doubleClick();
     void acceptsChildControls();
+    void readFromForm();
 };
 
 void tst_LmStatus::panelLayout_data()
@@ -50,7 +56,7 @@ void tst_LmStatus::panelLayout()
     }
 
     // Widening a middle panel moves the ones after it.
-    bar.SetPanelWidth(1, 100);
+    bar.Panels()->Items(1)->SetWidth(100);
     QCOMPARE(bar.PanelRect(2).left(), 94 + 100 + 2 * TExStatusBar::PanelGap);
 }
 
@@ -61,17 +67,24 @@ void tst_LmStatus::panelTextAndAlignment()
     bar.AddPanel(Qt::AlignLeft, 50);
     QCOMPARE(bar.PanelText(0), QStringLiteral("00 00 00 00 00 00"));
     QCOMPARE(bar.PanelText(1), QString());
-    QCOMPARE(bar.PanelAlignment(0), Qt::AlignHCenter);
-    QCOMPARE(bar.PanelAlignment(1), Qt::AlignLeft);
+    QCOMPARE(bar.Panels()->Items(0)->Alignment(), Qt::AlignHCenter);
+    QCOMPARE(bar.Panels()->Items(1)->Alignment(), Qt::AlignLeft);
 
+    // What the panels hold is what the bar shows.
+    const auto labels = [&bar] { return bar.findChildren<QLabel *>(Qt::FindDirectChildrenOnly); };
     bar.SetPanelText(1, "Rx: 5");
     QCOMPARE(bar.PanelText(1), QStringLiteral("Rx: 5"));
-    bar.SetPanelAlignment(1, Qt::AlignRight);
-    QCOMPARE(bar.PanelAlignment(1), Qt::AlignRight);
+    QCOMPARE(labels().at(1)->text(), QStringLiteral("Rx: 5"));
+    bar.Panels()->Items(1)->SetAlignment(Qt::AlignRight | Qt::AlignTop);
+    QCOMPARE(bar.Panels()->Items(1)->Alignment(), Qt::AlignRight);
+    QCOMPARE(labels().at(1)->alignment(), Qt::AlignRight | Qt::AlignVCenter);
 
-    bar.ClearPanels();
+    bar.Panels()->Delete(0);
+    QCOMPARE(labels().size(), 1);
+    QCOMPARE(labels().at(0)->text(), QStringLiteral("Rx: 5"));
+    bar.Panels()->Clear();
     QCOMPARE(bar.PanelCount(), 0);
-    QVERIFY(bar.findChildren<QLabel *>().isEmpty());
+    QVERIFY(labels().isEmpty());
 }
 
 void tst_LmStatus::doubleClick_data()
@@ -123,6 +136,32 @@ void tst_LmStatus::acceptsChildControls()
     QCOMPARE(edit->parentWidget(), &bar);
     QCOMPARE(edit->geometry(), QRect(10, 2, 40, 15));
     QCOMPARE(bar.PanelRect(0).width(), 300);
+}
+
+void tst_LmStatus::readFromForm()
+{
+    TFormClasses::Register<TExStatusBar>();
+    const QJsonObject document = TFormReader::Parse(R"({
+        "class": "QWidget", "name": "fMain",
+        "components": [{"class": "TExStatusBar", "name": "esb", "properties": {"Panels": [
+            {"Alignment": ["AlignHCenter"], "Width": 94, "Text": "00 00 00 00 00 00"},
+            {"Alignment": ["AlignHCenter"], "Width": 96, "Text": "000.000.000.000"},
+            {"Width": 50}
+        ]}}]})");
+    QWidget form;
+    TFormReader::ReadInto(&form, document);
+    auto *esb = FindComponent<TExStatusBar>(&form, "esb");
+    QCOMPARE(esb->PanelCount(), 3);
+    QCOMPARE(esb->PanelText(0), QStringLiteral("00 00 00 00 00 00"));
+    QCOMPARE(esb->Panels()->Items(1)->Alignment(), Qt::AlignHCenter);
+    QCOMPARE(esb->Panels()->Items(2)->Alignment(), Qt::AlignLeft);
+    QCOMPARE(esb->Panels()->Items(1)->Width(), 96);
+
+    // Written back, the panels are the same, less the default width.
+    QJsonArray expected = document["components"].toArray().at(0)["properties"]["Panels"].toArray();
+    expected[2] = QJsonObject();
+    const QJsonObject written = TFormWriter::Write(&form);
+    QCOMPARE(written["components"].toArray().at(0)["properties"]["Panels"].toArray(), expected);
 }
 
 QTEST_MAIN(tst_LmStatus)
