@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QJsonValue>
+#include <QMetaProperty>
 #include <QWidget>
 
 #include <algorithm>
@@ -311,6 +313,35 @@ void TLmWindowHook::SetWinControl(QWidget *Value)
         List->PostRelease(Old);
     if (WasActive)
         Attach();
+}
+
+bool TLmWindowHook::WatchesOwnerForm() const
+{
+    const QWidget *Control = WinControl();
+    return Control && Control == parent() && Control->isWindow();
+}
+
+bool TLmWindowHook::IsPropertyStored(const QMetaProperty &Property) const
+{
+    if (qstrcmp(Property.name(), "WinControl") == 0) {
+        const QWidget *Control = WinControl();
+        return Control && !Control->isWindow();
+    }
+    return true;
+}
+
+void TLmWindowHook::DefineProperties(TFiler &Filer)
+{
+    Filer.DefineProperty(
+        QStringLiteral("IsForm"),
+        [this](const QJsonValue &Value) {
+            if (!Value.isBool())
+                throw EFormError(QStringLiteral("Invalid property value: IsForm"));
+            auto *Owner = qobject_cast<QWidget *>(parent());
+            if (Value.toBool() && Owner && Owner->isWindow())
+                SetWinControl(Owner);
+        },
+        [] { return QJsonValue(true); }, WatchesOwnerForm());
 }
 
 void TLmWindowHook::FireBeforeMessage(TMessage &Msg, bool &Handled)

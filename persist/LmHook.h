@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FormResource.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -126,7 +128,9 @@ private:
     std::vector<std::unique_ptr<TControlHook>> FRecords;
 };
 
-class TLmWindowHook : public QObject
+// A hook that watches its own form keeps only the custom property "IsForm" in
+// the form resource; a hook on any other control names it in WinControl.
+class TLmWindowHook : public QObject, public IFormStreamable
 {
     Q_OBJECT
     Q_PROPERTY(bool Active READ Active WRITE SetActive)
@@ -149,12 +153,18 @@ public:
     THookMessageEvent BeforeMessage;
     THookMessageEvent AfterMessage;
 
+    void DefineProperties(TFiler &Filer) override;
+    bool IsPropertyStored(const QMetaProperty &Property) const override;
+
 protected:
     virtual void FireBeforeMessage(TMessage &Msg, bool &Handled);
     virtual void FireAfterMessage(TMessage &Msg, bool &Handled);
 
 private:
     friend class TControlHook;
+
+    // Whether the hook watches the form that owns it.
+    bool WatchesOwnerForm() const;
 
     bool FActive = true;
     bool FDestroying = false;

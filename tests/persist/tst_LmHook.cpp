@@ -2,8 +2,12 @@
 
 #include "platform/AppError.h"
 #include "platform/Application.h"
+#include "platform/FormResource.h"
 
 #include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -101,6 +105,8 @@ private slots:
     void destroyedHookLeavesRecordListed();
     void laterFilterKeepsWorking();
     void handlerErrorGoesToApplication();
+    void formResource_data();
+    void formResource();
 
 private:
     QStringList FLog;
@@ -351,6 +357,39 @@ void tst_LmHook::handlerErrorGoesToApplication()
     SendProbe(&widget);
     QCOMPARE(FErrors, QStringList{"handler failed"});
     QCOMPARE(FLog, (QStringList{"first:before", "widget", "second:after", "first:after"}));
+}
+
+void tst_LmHook::formResource_data()
+{
+    QTest::addColumn<QString>("properties");
+    QTest::addColumn<QString>("watched");
+
+    QTest::newRow("own form") << R"({"IsForm": true})" << "fMain";
+    QTest::newRow("control") << R"({"WinControl": "panel"})" << "panel";
+    QTest::newRow("nothing") << R"({"Active": false})" << "";
+}
+
+void tst_LmHook::formResource()
+{
+    QFETCH(QString, properties);
+    QFETCH(QString, watched);
+
+    TFormClasses::Register<TLmWindowHook>();
+    const QJsonObject document = TFormReader::Parse(QStringLiteral(R"({
+        "class": "QWidget", "name": "fMain",
+        "components": [{"class": "QWidget", "name": "panel"},
+                       {"class": "TLmWindowHook", "name": "hook", "properties": %1}]})")
+                                                        .arg(properties)
+                                                        .toUtf8());
+    QWidget form;
+    TFormReader::ReadInto(&form, document);
+    auto *hook = FindComponent<TLmWindowHook>(&form, "hook");
+    QCOMPARE(hook->WinControl() ? hook->WinControl()->objectName() : QString(), watched);
+    QCOMPARE(hook->ControlHook() != nullptr, hook->Active() && !watched.isEmpty());
+
+    // Written back, the hook keeps exactly what it was read from.
+    const QJsonArray components = TFormWriter::Write(&form)["components"].toArray();
+    QCOMPARE(components.at(1)["properties"].toObject(), QJsonDocument::fromJson(properties.toUtf8()).object());
 }
 
 int main(int argc, char **argv)
