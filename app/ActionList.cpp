@@ -3,6 +3,9 @@
 #include "platform/Application.h"
 #include "platform/FormResource.h"
 
+#include <QApplication>
+#include <QWidget>
+
 TImageList::TImageList(QObject *Parent)
     : QObject(Parent)
 {
@@ -47,10 +50,21 @@ TActionList::TActionList(QObject *Parent)
     setExclusionPolicy(ExclusionPolicy::None);
     if (TApplication *App = TApplication::Instance()) {
         connect(App, &TApplication::Idle, this, [this] {
-            if (OnUpdate)
+            if (OnUpdate && IsWindowUsable())
                 OnUpdate();
         });
     }
+}
+
+bool TActionList::IsWindowUsable() const
+{
+    // A hidden window shows no actions, and one behind a modal dialog takes
+    // no commands: their states are brought up to date once it is back.
+    const auto *Owner = qobject_cast<const QWidget *>(parent());
+    if (!Owner || !Owner->window()->isVisible())
+        return false;
+    const QWidget *Modal = QApplication::activeModalWidget();
+    return !Modal || Modal == Owner->window();
 }
 
 void TActionList::SetImages(TImageList *Images)

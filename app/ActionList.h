@@ -63,8 +63,9 @@ private:
 };
 
 // Owns a window's actions (its QObject children). OnUpdate runs each time the
-// application is about to wait for events, so that the actions' enabled
-// states follow the program's state without every change having to say so.
+// application is about to wait for events while the owning window is shown and
+// not behind a modal dialog, so that the actions' enabled states follow the
+// program's state without every change having to say so.
 class TActionList : public QActionGroup
 {
     Q_OBJECT
@@ -79,6 +80,8 @@ public:
     std::function<void()> OnUpdate;
 
 private:
+    bool IsWindowUsable() const;
+
     QPointer<TImageList> FImages;
 };
 
