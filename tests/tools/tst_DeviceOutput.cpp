@@ -29,8 +29,8 @@ private slots:
     void devices_data();
     void devices();
     void jsonParses();
-    void event_data();
-    void event();
+    void eventLine_data();
+    void eventLine();
 };
 
 void tst_DeviceOutput::colonText()
@@ -87,7 +87,7 @@ void tst_DeviceOutput::jsonParses()
     QCOMPARE(Array[1].toObject().value(QStringLiteral("hasIp")).toBool(), false);
 }
 
-void tst_DeviceOutput::event_data()
+void tst_DeviceOutput::eventLine_data()
 {
     QTest::addColumn<TDeviceEvent>("event");
     QTest::addColumn<TOutputFormat>("format");
@@ -106,7 +106,7 @@ void tst_DeviceOutput::event_data()
                                 << "added,00:50:c2:11:22:33,192.168.1.20,V1.2\n";
 }
 
-void tst_DeviceOutput::event()
+void tst_DeviceOutput::eventLine()
 {
     QFETCH(TDeviceEvent, event);
     QFETCH(TOutputFormat, format);
