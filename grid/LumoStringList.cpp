@@ -2,6 +2,9 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr int MaxPartLength = 255;
@@ -198,9 +201,12 @@ void TLmStringList::DefineProperties(TFiler &Filer)
             for (qsizetype I = 0; I < Items.size(); I += 2) {
                 const QJsonValue Object = Items.at(I);
                 const QJsonValue Text = Items.at(I + 1);
-                if (!Object.isDouble() || !Text.isString() || Object.toDouble() != double(qint32(Object.toDouble())))
+                const double Number = Object.toDouble();
+                const bool Whole = Object.isDouble() && Number >= double(std::numeric_limits<qint32>::min())
+                    && Number <= double(std::numeric_limits<qint32>::max()) && Number == std::trunc(Number);
+                if (!Whole || !Text.isString())
                     throw EFormError(QStringLiteral("Invalid property value: StrObjs"));
-                Pairs.append(TStrObj{qint32(Object.toDouble()), Text.toString()});
+                Pairs.append(TStrObj{qint32(Number), Text.toString()});
             }
             SetStrObjs(Pairs);
         },

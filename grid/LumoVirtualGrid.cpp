@@ -548,7 +548,7 @@ void TVirtualGrid::GetCellValue(int Node, int Column, QVariant &Value, TLmProper
         return;
     }
     Value = Property->ValueVar();
-    if (OnGetCellValue)
+    if (OnGetCellValue && Node >= 0 && Node < FRootNodeCount)
         OnGetCellValue(this, Node, Column, InitializedNode(Node).RowIndex, Value);
 }
 

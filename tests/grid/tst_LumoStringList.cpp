@@ -1,6 +1,25 @@
 #include "grid/LumoStringList.h"
 
+#include <QJsonArray>
 #include <QTest>
+
+// A component that owns a list, as a property item owns its choices.
+class THolder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(TLmStringList *List READ List)
+
+public:
+    Q_INVOKABLE explicit THolder(QObject *Parent = nullptr)
+        : QObject(Parent)
+        , FList(new TLmStringList(this))
+    {
+    }
+    TLmStringList *List() const { return FList; }
+
+private:
+    TLmStringList *FList;
+};
 
 using TStrObjs = QList<TLmStringList::TStrObj>;
 Q_DECLARE_METATYPE(TLmStringList::TStrObj)
@@ -19,6 +38,10 @@ private slots:
     void StrObjs_data();
     void StrObjs();
     void ChangeAnnouncements();
+    void Streaming_data();
+    void Streaming();
+    void StreamingRefusesMalformedPairs_data();
+    void StreamingRefusesMalformedPairs();
 };
 
 void tst_LumoStringList::HintParts_data()
@@ -153,6 +176,59 @@ void tst_LumoStringList::ChangeAnnouncements()
     QCOMPARE(Senders.size(), 3);
     QCOMPARE(List.IndexOf(QStringLiteral("C")), 0);
     QCOMPARE(List.IndexOfObject(5), -1);
+}
+
+void tst_LumoStringList::Streaming_data()
+{
+    QTest::addColumn<QJsonArray>("StrObjs");
+    QTest::addColumn<TStrObjs>("Pairs");
+    QTest::addColumn<bool>("HasObjects");
+    QTest::newRow("object then text") << QJsonArray{1, "X", 0, "Y"} << TStrObjs{{1, "X"}, {0, "Y"}} << true;
+    QTest::newRow("no objects") << QJsonArray{0, "A|Alpha"} << TStrObjs{{0, "A|Alpha"}} << false;
+    QTest::newRow("negative mask") << QJsonArray{-2147483647 - 1, "top"} << TStrObjs{{qint32(0x80000000), "top"}}
+                                   << true;
+}
+
+void tst_LumoStringList::Streaming()
+{
+    QFETCH(QJsonArray, StrObjs);
+    QFETCH(TStrObjs, Pairs);
+    QFETCH(bool, HasObjects);
+    TFormClasses::Register<THolder>();
+    const QJsonObject Document{
+        {"class", "THolder"}, {"name", "h"}, {"properties", QJsonObject{{"List", QJsonObject{{"StrObjs", StrObjs}}}}}};
+    THolder Holder;
+    Holder.List()->Add(QStringLiteral("replaced"));
+    TFormReader::ReadInto(&Holder, Document);
+    QCOMPARE(Holder.List()->StrObjs(), Pairs);
+    QCOMPARE(Holder.List()->HasObjects(), HasObjects);
+    QCOMPARE(TFormWriter::Write(&Holder), Document);
+
+    // An empty list is not written at all.
+    Holder.List()->Clear();
+    QVERIFY(!TFormWriter::Write(&Holder).value("properties").toObject().contains("List"));
+}
+
+void tst_LumoStringList::StreamingRefusesMalformedPairs_data()
+{
+    QTest::addColumn<QJsonValue>("StrObjs");
+    QTest::newRow("odd count") << QJsonValue(QJsonArray{1, "X", 2});
+    QTest::newRow("text first") << QJsonValue(QJsonArray{"X", 1});
+    QTest::newRow("fractional object") << QJsonValue(QJsonArray{1.5, "X"});
+    QTest::newRow("object too large") << QJsonValue(QJsonArray{4294967296.0, "X"});
+    QTest::newRow("not a list") << QJsonValue("X");
+}
+
+void tst_LumoStringList::StreamingRefusesMalformedPairs()
+{
+    QFETCH(QJsonValue, StrObjs);
+    TFormClasses::Register<THolder>();
+    const QJsonObject Document{
+        {"class", "THolder"}, {"name", "h"}, {"properties", QJsonObject{{"List", QJsonObject{{"StrObjs", StrObjs}}}}}};
+    THolder Holder;
+    Holder.List()->AddObject(QStringLiteral("kept"), 3);
+    QVERIFY_THROWS_EXCEPTION(EFormError, TFormReader::ReadInto(&Holder, Document));
+    QCOMPARE(Holder.List()->StrObjs(), (TStrObjs{{3, "kept"}}));
 }
 
 QTEST_MAIN(tst_LumoStringList)
