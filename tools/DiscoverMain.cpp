@@ -71,15 +71,15 @@ int main(int argc, char *argv[])
     TQuitSignals Quit([] { QCoreApplication::quit(); });
     int RequestsLeft = Options.Count;
     QTimer Requests;
-    Requests.setInterval(Options.IntervalMs);
-    QObject::connect(&Requests, &QTimer::timeout, &Session, [&] {
+    const auto SendOne = [&] {
         if (!Session.SendRequest())
-            PrintErr(QStringLiteral("request not sent: %1").arg(Engine.LastError()));
+            PrintErr(QStringLiteral("request not sent on %1").arg(Engine.SelectedAdapterName()));
         if (!Options.Watch && --RequestsLeft == 0) {
             Requests.stop();
             QTimer::singleShot(Options.TimeoutMs, &App, &QCoreApplication::quit);
         }
-    });
+    };
+    QObject::connect(&Requests, &QTimer::timeout, &Session, SendOne);
     QTimer Ageing;
     // A coarse timer may fire early, and 31 early ticks would drop a device
     // noticeably before its time.
@@ -88,8 +88,10 @@ int main(int argc, char *argv[])
         QObject::connect(&Ageing, &QTimer::timeout, &Session, [&Session] { Session.Tick(); });
         Ageing.start(AgeingTickMs);
     }
-    Requests.start();
-    QMetaObject::invokeMethod(&Requests, "timeout", Qt::QueuedConnection);
+    // The first request goes out as soon as the event loop runs, the next
+    // ones every interval.
+    Requests.start(Options.IntervalMs);
+    QTimer::singleShot(0, &Session, SendOne);
     App.exec();
 
     Session.Close();
