@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJsonValue>
+#include <QVarLengthArray>
 #include <QMetaProperty>
 #include <QWidget>
 
@@ -137,10 +138,11 @@ void TControlHook::DispatchToHooks(THookPhase Phase, TMessage &Msg, bool &Handle
 {
     if (FHooks.empty() || !FControl || FDestroying)
         return;
-    // A handler may detach hooks; the ones gone by then are not called.
-    std::vector<QPointer<TLmWindowHook>> Hooks(FHooks.rbegin(), FHooks.rend());
-    for (const QPointer<TLmWindowHook> &Hook : Hooks) {
-        if (!Hook || Hook->FControlHook != this)
+    // A handler may detach hooks (a hook that is freed detaches itself): only
+    // hooks still registered when their turn comes are called.
+    const QVarLengthArray<TLmWindowHook *, 8> Hooks(FHooks.rbegin(), FHooks.rend());
+    for (TLmWindowHook *Hook : Hooks) {
+        if (std::find(FHooks.begin(), FHooks.end(), Hook) == FHooks.end())
             continue;
         try {
             if (Phase == THookPhase::Before)
