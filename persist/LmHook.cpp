@@ -117,6 +117,10 @@ void TControlHook::HookWindowProc(QEvent *Event)
     if (Event->type() != QEvent::Quit)
         DispatchToHooks(THookPhase::Before, Msg, Handled);
     if (!Handled || Destroyed) {
+        // A before-handler may have freed the widget: nothing is left to deliver to.
+        Control = FControl;
+        if (!Control)
+            return;
         try {
             // QObject::event is public; the call still reaches the widget's own override.
             Msg.Result = static_cast<QObject *>(Control)->event(Event);

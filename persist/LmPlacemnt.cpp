@@ -29,10 +29,12 @@ bool HasMaximizeButton(const QWidget *Form)
 
 // Changing the flags makes a new native window, hidden: a shown form is shown
 // again, the way a window re-created for new border icons stays on screen.
-void SetMaximizeButton(QWidget *Form, bool On)
+// Gives whether the window was made anew.
+bool SetMaximizeButton(QWidget *Form, bool On)
 {
     if (HasMaximizeButton(Form) == On)
-        return;
+        return false;
+    const bool Created = Form->testAttribute(Qt::WA_WState_Created);
     Qt::WindowFlags Flags = Form->windowFlags();
     if (On) {
         Flags |= Qt::WindowMaximizeButtonHint;
@@ -45,6 +47,7 @@ void SetMaximizeButton(QWidget *Form, bool On)
     Form->setWindowFlags(Flags);
     if (Visible)
         Form->show();
+    return Created;
 }
 
 } // namespace
@@ -440,7 +443,11 @@ void TFormPlacement::ApplyPreventResize()
             ~TActiveKeeper() { Active = Was; }
         } Keeper{FActive, FActive};
         FActive = false;
-        SetMaximizeButton(F, !FPreventResize && FDefaultMaximize && F->windowType() != Qt::Dialog);
+        if (SetMaximizeButton(F, !FPreventResize && FDefaultMaximize && F->windowType() != Qt::Dialog)) {
+            // The hooks watch the new window once the event queue has run: the
+            // limits are asked for again after that.
+            QMetaObject::invokeMethod(this, [this] { RefreshWindowLimits(); }, Qt::QueuedConnection);
+        }
     }
     if (!(ComponentState() & csLoading))
         UpdateWindowHook();

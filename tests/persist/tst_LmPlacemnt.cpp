@@ -2,6 +2,7 @@
 
 #include "PersistTestMain.h"
 #include "persist/LmAppUtils.h"
+#include "persist/PersistClasses.h"
 #include "persist/WindowPlacement.h"
 #include "platform/FormResource.h"
 #include "platform/IniFile.h"
@@ -119,6 +120,7 @@ private slots:
     void preventResize();
     void preventResizeOnDialogNeverGetsMaximize();
     void minTrackWidthLimitsWindow();
+    void limitsSurviveNewWindow();
     void saveErrorGoesToApplication();
     void iniFileNameFromEvent();
     void activeControlRestored();
@@ -152,7 +154,7 @@ std::unique_ptr<TForm> tst_LmPlacemnt::MakeForm(const QJsonObject &Extra)
 
 void tst_LmPlacemnt::initTestCase()
 {
-    TFormClasses::Register<TFormStorage>();
+    RegisterPersistClasses();
     TFormClasses::Register<TfMain>();
     TFormClasses::Register<TfDialog>();
 }
@@ -380,6 +382,23 @@ void tst_LmPlacemnt::minTrackWidthLimitsWindow()
     Storage(form.get())->MinMaxInfo()->SetMinTrackWidth(0);
     QVERIFY(!Storage(form.get())->WindowHook()->ControlHook());
     QCOMPARE(form->minimumSize(), QSize(0, 0));
+}
+
+void tst_LmPlacemnt::limitsSurviveNewWindow()
+{
+    // GIVEN a shown form with a minimum width whose size is also frozen
+    auto form = MakeForm<TfMain>(
+        QJsonObject{{"PreventResize", true}, {"MinMaxInfo", QJsonObject{{"MinTrackWidth", 300}}}});
+    form->show();
+    QCOMPARE(form->minimumSize(), QSize(513, 281));
+
+    // WHEN the freeze ends, which gives the window a new native window
+    Storage(form.get())->SetPreventResize(false);
+    QCoreApplication::sendPostedEvents();
+
+    // THEN the minimum width holds on the new window
+    QCOMPARE(form->minimumSize(), QSize(300, 0));
+    QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 void tst_LmPlacemnt::saveErrorGoesToApplication()
