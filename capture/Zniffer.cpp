@@ -3,8 +3,10 @@
 #include "capture/Packet32.h"
 #include "capture/Pcap.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -23,6 +25,7 @@ public:
     TZnifferThread(TZniffer *Owner, TCaptureHandle *Handle, int Timeout)
         : FOwner(Owner)
         , FHandle(Handle)
+        , FTimeout(std::max(Timeout, 1))
     {
         // The end request is looked at between reads: the read timeout bounds how
         // long Stop waits.
@@ -45,16 +48,29 @@ protected:
         // A failed read or a read timeout just leads to the next read. An exception
         // from the frame handler ends the loop here: it must not leave the thread.
         try {
-            while (!isInterruptionRequested())
-                CaptureRead(FHandle, 0, &TZniffer::RelayFrame, FOwner);
+            while (!isInterruptionRequested()) {
+                if (CaptureRead(FHandle, 0, &TZniffer::RelayFrame, FOwner) < 0)
+                    PauseAfterFailedRead();
+            }
         } catch (...) {
         }
         FEnded.store(true, std::memory_order_release);
     }
 
 private:
+    // A driver that fails (an interface gone down) answers at once: without a pause
+    // the loop would spin. Pausing one read timeout, and looking at the end request
+    // meanwhile, keeps Stop's wait as short as after a normal read.
+    void PauseAfterFailedRead()
+    {
+        QDeadlineTimer Deadline(FTimeout);
+        while (!isInterruptionRequested() && !Deadline.hasExpired())
+            msleep(unsigned(std::clamp<qint64>(Deadline.remainingTime(), 1, 10)));
+    }
+
     TZniffer *FOwner;
     TCaptureHandle *FHandle;
+    int FTimeout;
     std::atomic<bool> FEnded{false};
 };
 

@@ -76,6 +76,7 @@ private slots:
     void framesReachOnFrameInOrderOnTheReaderThread();
     void snapLengthLimitsCapturedBytes_data();
     void snapLengthLimitsCapturedBytes();
+    void failingReadsNeitherSpinNorEndTheReader();
     void exceptionInOnFrameEndsReader();
     void stopBeforeEndNotificationRan();
 
@@ -407,6 +408,29 @@ void tst_Zniffer::snapLengthLimitsCapturedBytes()
     QCOMPARE(FLog.Captured.front(), Captured);
     QCOMPARE(FLog.Frames.front().size(), qsizetype(Captured));
     QCOMPARE(uint8_t(FLog.Frames.front().back()), uint8_t(0x10 + Captured - 1));
+}
+
+void tst_Zniffer::failingReadsNeitherSpinNorEndTheReader()
+{
+    FFake->Edit([](TFakeScript &S) { S.Failing = {"PacketReceivePacket"}; });
+    auto Engine = MakeEngine();
+    Engine->SelectAdapter(0);
+    QVERIFY(Engine->Start(68, 50));
+
+    // GIVEN a driver whose receive fails at once, WHEN 300 ms pass, THEN the reader
+    // has tried again about once per read timeout, not thousands of times.
+    QTest::qWait(300);
+    const int Tries = FFake->Read([](const TFakeScript &S) { return S.ReceiveCalls; });
+    QVERIFY2(Tries >= 2 && Tries <= 20, qPrintable(QString::number(Tries)));
+    QVERIFY(Engine->Active());
+
+    // The driver recovers: frames flow again without a restart.
+    FFake->Edit([](TFakeScript &S) {
+        S.Failing.clear();
+        S.Receives.push_back(TRecordBuilder().Add(60, 60).Bytes());
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(FLog.Count(), size_t(1), 5000);
+    QVERIFY(Engine->Stop());
 }
 
 void tst_Zniffer::exceptionInOnFrameEndsReader()
