@@ -45,8 +45,12 @@ bool TDiscoverySession::Open(const QString &Interface)
 void TDiscoverySession::Close()
 {
     FEngine.Stop();
-    std::lock_guard Lock(FLock);
-    FOwnKnown = false;
+    {
+        std::lock_guard Lock(FLock);
+        FOwnKnown = false;
+    }
+    // Changes the event loop had no time left to hand over.
+    DeliverEvents();
 }
 
 bool TDiscoverySession::SendRequest()

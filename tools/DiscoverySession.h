@@ -36,6 +36,7 @@ public:
     // Selects the interface and starts capture; false with the engine's error
     // in the engine (see CaptureFailureText).
     bool Open(const QString &Interface);
+    // Stops capture and hands over the events still pending.
     void Close();
 
     // Broadcasts one request; counted in Tx when the engine sent it.
