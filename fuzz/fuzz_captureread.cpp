@@ -34,15 +34,23 @@ void Frame(void *UserData, const uint8_t *Header, const uint8_t *Bytes)
 }
 
 // Opened at the first input and kept: every input is one more receive.
+// Closed at exit, before the driver goes, so the leak check sees no adapter.
+struct TOpenHandle {
+    std::unique_ptr<TCaptureHandle> Handle;
+    TOpenHandle()
+    {
+        QString Error;
+        Handle = CaptureOpen(QStringLiteral("fuzz0"), 68, true, Error);
+        if (!Handle)
+            std::abort();
+    }
+    ~TOpenHandle() { CaptureClose(Handle); }
+};
+
 TCaptureHandle *OpenHandle()
 {
-    static std::unique_ptr<TCaptureHandle> Handle = [] {
-        QString Error;
-        return CaptureOpen(QStringLiteral("fuzz0"), 68, true, Error);
-    }();
-    if (!Handle)
-        std::abort();
-    return Handle.get();
+    static TOpenHandle Open;
+    return Open.Handle.get();
 }
 
 } // namespace
@@ -64,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         Data += 4;
         Size -= 4;
     }
+    // The scripted driver cannot queue an empty receive.
     if (Size == 0)
         return 0;
     const int MaxFrames = (Options >> 1) & 7;
