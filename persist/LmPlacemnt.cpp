@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace {
@@ -207,16 +208,11 @@ void TFormPlacement::CloseIniFile()
 template <class TAccess>
 auto TFormPlacement::WithIni(TAccess Access)
 {
-    struct TCloser
-    {
-        TFormPlacement *Self;
-        bool Opened;
-        ~TCloser()
-        {
-            if (Opened)
-                Self->CloseIniFile();
-        }
-    } Closer{this, !FIniObject};
+    const bool Opened = !FIniObject;
+    const auto Closer = qScopeGuard([this, Opened] {
+        if (Opened)
+            CloseIniFile();
+    });
     OpenIniFile();
     return Access(*FIniObject);
 }
@@ -257,11 +253,7 @@ void TFormPlacement::SaveToIni()
     // with the form's designed one.
     if (!FRestored && FActive)
         return;
-    struct TCloser
-    {
-        TFormPlacement *Self;
-        ~TCloser() { Self->CloseIniFile(); }
-    } Closer{this};
+    const auto Closer = qScopeGuard([this] { CloseIniFile(); });
     OpenIniFile();
     WriteInt(QStringLiteral("FormVersion"), FVersion);
     WritePlacement();
@@ -273,11 +265,7 @@ void TFormPlacement::RestoreFromIni()
 {
     FSaved = false;
     {
-        struct TCloser
-        {
-            TFormPlacement *Self;
-            ~TCloser() { Self->CloseIniFile(); }
-        } Closer{this};
+        const auto Closer = qScopeGuard([this] { CloseIniFile(); });
         OpenIniFile();
         if (ReadInt(QStringLiteral("FormVersion"), 0) >= FVersion) {
             ReadPlacement();
@@ -436,12 +424,7 @@ void TFormPlacement::ApplyPreventResize()
         FDefaultMaximize = HasMaximizeButton(F);
     {
         // A re-shown form must not restore its placement again.
-        struct TActiveKeeper
-        {
-            bool &Active;
-            bool Was;
-            ~TActiveKeeper() { Active = Was; }
-        } Keeper{FActive, FActive};
+        const auto Keeper = qScopeGuard([this, Was = FActive] { FActive = Was; });
         FActive = false;
         if (SetMaximizeButton(F, !FPreventResize && FDefaultMaximize && F->windowType() != Qt::Dialog)) {
             // The hooks watch the new window once the event queue has run: the

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMetaEnum>
 #include <QObject>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -385,11 +386,7 @@ void TPropsStorage::ProcessStoredList(QObject *RootComponent, TStoredPropList &L
             Components.emplace(Entry.Component->objectName(), std::make_unique<TPropInfoList>(Entry.Component));
     }
 
-    struct TRootGuard
-    {
-        QObject *&Root;
-        ~TRootGuard() { Root = nullptr; }
-    } Guard{Root};
+    const auto Guard = qScopeGuard([this] { Root = nullptr; });
     Root = RootComponent;
 
     for (const TStoredProp &Entry : List) {
@@ -539,12 +536,8 @@ void TPropsStorage::LoadObjectProperty(const QMetaProperty &Property, const QStr
         const int Count = int(qBound(qlonglong(0), DecimalOr(CountText, Current), qlonglong(INT_MAX)));
         const bool Changed = Count != Current;
         const QString ItemSection = Section + QLatin1Char('.') + Prefix + Name;
-        struct TUpdateGuard
-        {
-            TCollection *Collection;
-            ~TUpdateGuard() { Collection->EndUpdate(); }
-        } Guard{Collection};
         Collection->BeginUpdate();
+        const auto Guard = qScopeGuard([Collection] { Collection->EndUpdate(); });
         if (Changed)
             Collection->Clear();
         for (int I = 0; I < Count; ++I) {
