@@ -15,6 +15,7 @@ TDeviceRecord Record(const TRowLine &Row)
 TDiscoverySession::TDiscoverySession(TZniffer &Engine, QObject *Parent)
     : QObject(Parent)
     , FEngine(Engine)
+    , FWakeup([this] { DeliverEvents(); })
 {
     FRows.OnChange = [this](TRowLines *, PRowLine Row, int Action) { RowChanged(Row, Action); };
 }
@@ -137,13 +138,11 @@ void TDiscoverySession::RowChanged(PRowLine Row, int Action)
                                : Action == TRowLines::RowChanged ? TDeviceEvent::Changed
                                                                  : TDeviceEvent::Dropped;
     FEvents.emplace_back(Event, Record(*Row));
-    if (!FDeliveryQueued.exchange(true))
-        QMetaObject::invokeMethod(this, &TDiscoverySession::DeliverEvents, Qt::QueuedConnection);
+    FWakeup.Wake();
 }
 
 void TDiscoverySession::DeliverEvents()
 {
-    FDeliveryQueued.store(false);
     std::vector<std::pair<TDeviceEvent, TDeviceRecord>> Events;
     {
         std::lock_guard Lock(FLock);

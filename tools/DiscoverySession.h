@@ -6,11 +6,12 @@
 // runs FrameReceived, which takes FLock for the check and the table update and
 // never waits for the main thread. One lock guards the table and the own MAC
 // address; the receive counter is atomic. Changes of the table are handed to
-// the main thread as events, coalesced into one queued call.
+// the main thread as events, coalesced into one wake.
 #pragma once
 
 #include "discovery/RowLines.h"
 #include "tools/DeviceOutput.h"
+#include "tools/Wakeup.h"
 
 #include <QObject>
 #include <QString>
@@ -76,5 +77,5 @@ private:
     int FTx = 0;
     std::chrono::steady_clock::time_point FLastSent;
     std::atomic<int> FRx{0};
-    std::atomic<bool> FDeliveryQueued{false};
+    TWakeup FWakeup;
 };

@@ -19,6 +19,7 @@ TSimulator::TSimulator(TZniffer &Engine, const TSimOptions &Options, QObject *Pa
     : QObject(Parent)
     , FEngine(Engine)
     , FOptions(Options)
+    , FWakeup([this] { TakeRequests(); })
 {
 }
 
@@ -50,13 +51,11 @@ void TSimulator::FrameReceived(const uint8_t *Frame, uint16_t Length, uint32_t C
         FOverflows.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (!FWakeQueued.exchange(true))
-        QMetaObject::invokeMethod(this, &TSimulator::TakeRequests, Qt::QueuedConnection);
+    FWakeup.Wake();
 }
 
 void TSimulator::TakeRequests()
 {
-    FWakeQueued.store(false);
     TDiscoveryRequest Request;
     while (FRequests.Pop(Request)) {
         if (FOptions.DelayMs > 0)

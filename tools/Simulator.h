@@ -3,13 +3,14 @@
 //
 // Threads: the simulator lives on the main thread, which sends the replies.
 // The engine's reader thread only recognises requests and hands them over
-// through a queue that never blocks it; one queued call per burst wakes the
-// main thread.
+// through a queue that never blocks it; one wake per burst brings the main
+// thread to them.
 #pragma once
 
 #include "discovery/DiscoveryFrames.h"
 #include "tools/SpscQueue.h"
 #include "tools/ToolOptions.h"
+#include "tools/Wakeup.h"
 
 #include <QObject>
 
@@ -45,6 +46,6 @@ private:
     TZniffer &FEngine;
     TSimOptions FOptions;
     TSpscQueue<TDiscoveryRequest, 256> FRequests;
-    std::atomic<bool> FWakeQueued{false};
+    TWakeup FWakeup;
     std::atomic<int> FOverflows{0};
 };
