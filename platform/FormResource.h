@@ -57,6 +57,12 @@
 //      the fresh instance's nested objects, collection items with a fresh item
 //      (TCollection::NewDefaultItem);
 //   3. else none: the value is always written.
+// Qt's own classes: a widget writes its geometry (never pos, size or the single
+// minimum/maximum widths and heights, which repeat it), its font only when set on
+// the widget itself, never "visible" (a child of a window not shown yet reads
+// false; reading "visible" works); a frame never writes its frameRect, a combo
+// box never its currentText, an action its iconText and toolTip only when they
+// are not the ones Qt makes from its text.
 // A nested object is written when some of its properties are; a collection when
 // its items differ from the default (an empty one is never written).
 // The writer emits keys sorted (QJsonObject), so its output is stable: reading a
