@@ -195,12 +195,12 @@ TParseOutcome ParseSimOptions(const QStringList &Arguments, TSimOptions &Options
         Options.Version = Text.toLatin1().toStdString();
     }
     // The last device's addresses must not run past the end of the range.
-    uint64_t LastMac = 0;
+    uint64_t FirstMacNumber = 0;
     for (const uint8_t Byte : Options.FirstMac)
-        LastMac = LastMac << 8 | Byte;
-    const uint64_t LastIp = DottedNumber(Options.FirstIp);
-    if (LastMac + uint64_t(Options.Devices - 1) > 0xFFFFFFFFFFFFull
-        || LastIp + uint64_t(Options.Devices - 1) > 0xFFFFFFFFull) {
+        FirstMacNumber = FirstMacNumber << 8 | Byte;
+    const uint64_t FirstIpNumber = DottedNumber(Options.FirstIp);
+    if (FirstMacNumber + uint64_t(Options.Devices - 1) > 0xFFFFFFFFFFFFull
+        || FirstIpNumber + uint64_t(Options.Devices - 1) > 0xFFFFFFFFull) {
         Message = QStringLiteral("%1 devices do not fit after the first MAC or IPv4 address").arg(Options.Devices);
         return TParseOutcome::Error;
     }
