@@ -32,7 +32,8 @@ void TVTHeaderNotStored::SetOptions(TVTHeaderOptions Value)
     setVisible(FOptions.testFlag(hoVisible));
     setSectionsMovable(FOptions.testFlag(hoDrag));
     setSectionsClickable(true);
-    setHighlightSections(FOptions.testFlag(hoHotTrack));
+    // Hot tracking is the style's hover look of the section under the mouse.
+    viewport()->setAttribute(Qt::WA_Hover, FOptions.testFlag(hoHotTrack));
     for (int I = 0; I < ColumnCount(); ++I)
         ApplyColumnOptions(I);
 }
