@@ -1,4 +1,8 @@
 # Frame checks and the device table under any bytes and any reported length.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(WARNING "fuzz targets need clang (CC=clang CXX=clang++); skipped")
+  return()
+endif()
 if(TARGET zorv_discovery)
   target_compile_options(zorv_discovery PRIVATE -fsanitize=fuzzer-no-link)
   add_executable(fuzz_checkframe ${CMAKE_CURRENT_LIST_DIR}/fuzz_checkframe.cpp)
