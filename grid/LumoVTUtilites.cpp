@@ -51,7 +51,7 @@ void TVTHeaderNotStored::SetAutoSizeIndex(int Value)
         ApplyColumnOptions(I);
 }
 
-void TVTHeaderNotStored::SetColumns(const QList<TVirtualTreeColumn> &Columns)
+void TVTHeaderNotStored::SetColumns(const QList<TVTHeaderColumn> &Columns)
 {
     FColumns = Columns;
 }

@@ -16,35 +16,27 @@ Q_NAMESPACE
 // What a header column allows. A column without coResizable keeps its width, one
 // without coDraggable cannot be moved by the user, one without coVisible is hidden.
 enum TVTColumnOption {
-    coAllowClick = 0x0001,
-    coDraggable = 0x0002,
-    coEnabled = 0x0004,
-    coParentBidiMode = 0x0008,
-    coParentColor = 0x0010,
-    coResizable = 0x0020,
-    coShowDropMark = 0x0040,
-    coVisible = 0x0080,
-    coAutoSpring = 0x0100,
-    coFixed = 0x0200,
-    coSmartResize = 0x0400,
-    coAllowFocus = 0x0800,
+    coAllowClick = 0x01,
+    coDraggable = 0x02,
+    coEnabled = 0x04,
+    coParentBidiMode = 0x08,
+    coParentColor = 0x10,
+    coResizable = 0x20,
+    coShowDropMark = 0x40,
+    coVisible = 0x80,
 };
 Q_DECLARE_FLAGS(TVTColumnOptions, TVTColumnOption)
 Q_FLAG_NS(TVTColumnOptions)
 
 constexpr TVTColumnOptions DefaultColumnOptions{0xFF};
 
+// The bits keep the forms' numbering ($0C9E for the grid's default).
 enum TVTHeaderOption {
-    hoAutoResize = 0x0001,
     hoColumnResize = 0x0002,
     hoDblClickResize = 0x0004,
     hoDrag = 0x0008,
     hoHotTrack = 0x0010,
-    hoOwnerDraw = 0x0020,
-    hoRestrictDrag = 0x0040,
     hoShowHint = 0x0080,
-    hoShowImages = 0x0100,
-    hoShowSortGlyphs = 0x0200,
     hoVisible = 0x0400,
     hoAutoSpring = 0x0800,
 };
@@ -62,7 +54,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(LmVT::TVTHeaderOptions)
 
 // What a header column shows and allows besides its width, place and visibility,
 // which the header view itself keeps.
-struct TVirtualTreeColumn
+struct TVTHeaderColumn
 {
     QString Text;
     QString Hint;
@@ -96,9 +88,9 @@ public:
     void SetAutoSizeIndex(int Value);
 
     int ColumnCount() const { return int(FColumns.size()); }
-    const TVirtualTreeColumn &Column(int Index) const { return FColumns.at(Index); }
+    const TVTHeaderColumn &Column(int Index) const { return FColumns.at(Index); }
     // Replaces every column; the owner resets its model around it.
-    void SetColumns(const QList<TVirtualTreeColumn> &Columns);
+    void SetColumns(const QList<TVTHeaderColumn> &Columns);
     // Width, place (0 = leftmost) and options of a column given by its index.
     int ColumnWidth(int Index) const;
     void SetColumnWidth(int Index, int Width);
@@ -117,7 +109,7 @@ protected:
 private:
     void ApplyColumnOptions(int Index);
 
-    QList<TVirtualTreeColumn> FColumns;
+    QList<TVTHeaderColumn> FColumns;
     TLmFont FFont;
     LmVT::TVTHeaderOptions FOptions;
     int FHeight = 21;

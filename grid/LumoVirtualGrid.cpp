@@ -73,7 +73,7 @@ public:
     {
         if (Orientation != Qt::Horizontal || Section < 0 || Section >= FGrid->FHeader->ColumnCount())
             return QVariant();
-        const TVirtualTreeColumn &Column = FGrid->FHeader->Column(Section);
+        const TVTHeaderColumn &Column = FGrid->FHeader->Column(Section);
         switch (Role) {
         case Qt::DisplayRole:
             return Column.Text;
@@ -355,12 +355,12 @@ void TVirtualGrid::ResetModel(const std::function<void()> &Change)
 void TVirtualGrid::BuildColumns()
 {
     BeginUpdate();
-    QList<TVirtualTreeColumn> Columns;
+    QList<TVTHeaderColumn> Columns;
     for (int C = 0; C < FCategories->Count(); ++C) {
         TLmPropertyItemList *Properties = FCategories->Items(C)->Propertyes();
         for (int P = 0; Properties && P < Properties->Count(); ++P) {
             TLmPropertyItem *Item = Properties->Items(P);
-            TVirtualTreeColumn Column;
+            TVTHeaderColumn Column;
             Column.Text = Item->Caption();
             Column.Hint = Item->Hint();
             Column.Tag = qint32((quint32(P) << 16) | quint32(C));
@@ -525,7 +525,7 @@ QVariant TVirtualGrid::CellData(int Node, int Column, int Role)
     case Qt::BackgroundRole: {
         if (Column < 0 || Column >= FHeader->ColumnCount())
             return QVariant();
-        const TVirtualTreeColumn &Header = FHeader->Column(Column);
+        const TVTHeaderColumn &Header = FHeader->Column(Column);
         if (Header.Options.testFlag(coParentColor) || Header.Color == clWindow)
             return QVariant();
         const QColor Color = ColorToQColor(Header.Color, palette());
