@@ -72,9 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         Data += 4;
         Size -= 4;
     }
-    // The scripted driver cannot queue an empty receive.
-    if (Size == 0)
-        return 0;
     const int MaxFrames = (Options >> 1) & 7;
     std::vector<uint8_t> Records(Data, Data + Size);
     ForgetCalls(Driver);

@@ -95,7 +95,8 @@ int PacketReceivePacket(ZorvAdapter *, ZorvPacketObject *Packet, int)
         const std::vector<uint8_t> Records = std::move(State.Script.Receives.front());
         State.Script.Receives.pop_front();
         const size_t Bytes = std::min<size_t>(Records.size(), Packet->Length);
-        std::memcpy(Packet->Buffer, Records.data(), Bytes);
+        if (Bytes > 0) // an empty script entry has no data pointer to copy from
+            std::memcpy(Packet->Buffer, Records.data(), Bytes);
         Packet->BytesReceived = uint32_t(Bytes);
     }
     if (State.Script.BytesReceivedOverride)
