@@ -7,6 +7,7 @@
 #include "grid/LumoVirtualGrid.h"
 #include "persist/LmPlacemnt.h"
 #include "persist/LmStatus.h"
+#include "persist/PersistClasses.h"
 #include "platform/Application.h"
 #include "platform/FormResource.h"
 
@@ -48,10 +49,9 @@ std::function<void(QWidget *Owner, const QString &Text)> TfMain::ShowMessage =
 void RegisterMainFormClasses()
 {
     RegisterActionClasses();
+    RegisterPersistClasses();
     TFormClasses::Register<TTimer>();
     TFormClasses::Register<TVirtualGrid>();
-    TFormClasses::Register<TExStatusBar>();
-    TFormClasses::Register<TFormStorage>();
 }
 
 TfMain::TfMain(QWidget *Parent)
