@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QLayout>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,6 +84,13 @@ TfMain::TfMain(QWidget *Parent)
     Layout->addWidget(takeCentralWidget());
     Layout->addWidget(esb);
     setCentralWidget(Client);
+
+    // The tool bar is as high as the form declares it (40): its buttons of 38
+    // with a pixel above and below, side by side as in a flat tool bar; the
+    // style's own margins would make it taller or clip the buttons.
+    auto *Bar = FindComponent<QToolBar>(this, QStringLiteral("tb"));
+    Bar->layout()->setContentsMargins(1, 1, 1, 1);
+    Bar->layout()->setSpacing(0);
 
     const std::pair<const char *, TAction *> Buttons[] = {{"bt5", acx}, {"tb1", acs}, {"tb7", acd}, {"tb6", acc},
                                                          {"tb2", acf}, {"tb3", act}, {"tb4", acn}};

@@ -189,6 +189,16 @@ void tst_fMain::form()
     Window->show();
     QVERIFY(QTest::qWaitForWindowExposed(Window));
     QCOMPARE(Bar->width(), Window->width());
+    // Tool bar on top, 40 high with its buttons whole inside; the grid fills
+    // the rest down to the status bar at the bottom.
+    auto *Tools = Part<QToolBar>("tb");
+    QCOMPARE(Tools->geometry(), QRect(0, 0, 513, 40));
+    auto *First = Part<QToolButton>("bt5");
+    QVERIFY(Tools->rect().contains(First->geometry()));
+    auto *Grid = Part<TVirtualGrid>("vg");
+    QCOMPARE(Grid->mapTo(Window, QPoint()).y(), 40);
+    QCOMPARE(Grid->height(), 281 - 40 - 19);
+    QCOMPARE(Bar->mapTo(Window, QPoint()).y(), 281 - 19);
     QCOMPARE(Bar->PanelRect(2).right(), Bar->rect().right());
 
     auto *Storage = Part<TFormStorage>("fst");
