@@ -1,5 +1,6 @@
 // The program: settings first, then the application object, the main window
 // and its message loop; the engine goes last, after every window.
+#include "app/FormFonts.h"
 #include "app/Settings.h"
 #include "app/fMain.h"
 #include "platform/Application.h"
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZORV 17 MAC view"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zorv17mac"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorv17mac.svg")));
+    SubstituteFormFonts();
     RegisterMainFormClasses();
 
     // The window frees itself when it is closed; whatever is left when the

@@ -8,6 +8,7 @@
 // CHECK_MS after the start, and at GRAB_MS saves the window's picture to PNG.
 // Runs on any platform plugin, the offscreen one included.
 #include "app/ActionList.h"
+#include "app/FormFonts.h"
 #include "app/Settings.h"
 #include "app/fMain.h"
 #include "platform/Application.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
 
     TApplication App(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZORV 17 MAC view"));
+    SubstituteFormFonts();
     RegisterMainFormClasses();
     TfMain::ShowMessage = [](QWidget *, const QString &Text) {
         std::fprintf(stderr, "%s\n", qPrintable(Text));
