@@ -60,7 +60,6 @@ TfMain::TfMain(QWidget *Parent)
     : QMainWindow(Parent)
 {
     TFormReader::ReadResource(this, QStringLiteral(":/forms/fMain.json"));
-    img = FindComponent<TImageList>(this, QStringLiteral("img"));
     Imgv = FindComponent<TImageList>(this, QStringLiteral("Imgv"));
     ac = FindComponent<TActionList>(this, QStringLiteral("ac"));
     acx = FindComponent<TAction>(this, QStringLiteral("acx"));

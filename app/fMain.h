@@ -107,7 +107,6 @@ private:
     void ReadAdapterMAC();
 
     // Components of the form.
-    TImageList *img = nullptr;
     TImageList *Imgv = nullptr;
     TActionList *ac = nullptr;
     TAction *acx = nullptr;
