@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#ifndef ZORV_DRIVER_DIR
-#error "ZORV_DRIVER_DIR must name the installed driver directory"
+#if !defined(ZORV_DRIVER_DIR) || !defined(ZORV_DRIVER_FROM_BINDIR)
+#error "ZORV_DRIVER_DIR and ZORV_DRIVER_FROM_BINDIR must name the installed driver directory"
 #endif
 
 namespace {
@@ -52,8 +52,10 @@ std::vector<std::string> CandidatePaths(const TLoaderState &State)
         return {State.PathOverride};
     std::vector<std::string> Paths;
     const std::string Own = OwnDirectory();
-    if (!Own.empty())
+    if (!Own.empty()) {
         Paths.push_back(Own + '/' + DriverFileName);
+        Paths.push_back(Own + '/' + ZORV_DRIVER_FROM_BINDIR + '/' + DriverFileName);
+    }
     Paths.push_back(std::string(ZORV_DRIVER_DIR) + '/' + DriverFileName);
     return Paths;
 }
