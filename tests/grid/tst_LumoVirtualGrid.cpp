@@ -183,6 +183,13 @@ private slots:
 
 private:
     void ApplyUserLayout(TVirtualGrid &Grid);
+    // Every editor the grid asks for is a test link that logs into FLog.
+    void UseTestLinks(TVirtualGrid &Grid)
+    {
+        Grid.OnCreateEditor = [this](TVirtualGrid *, int, int, std::unique_ptr<IVTEditLink> &Link) {
+            Link = std::make_unique<TTestLink>(&FLog);
+        };
+    }
     QString IniPath() const { return FDir->filePath(QStringLiteral("zorv.ini")); }
 
     std::unique_ptr<QTemporaryDir> FDir;
@@ -619,9 +626,7 @@ void tst_LumoVirtualGrid::FocusedCellFrame()
     QVERIFY(!Frame(1, 1));
 
     // No frame while an editor is open.
-    Grid->OnCreateEditor = [&](TVirtualGrid *, int, int, std::unique_ptr<IVTEditLink> &Link) {
-        Link = std::make_unique<TTestLink>(&FLog);
-    };
+    UseTestLinks(*Grid);
     QVERIFY(Grid->EditNode(2, 3));
     Grid->SetEditOnFocus(false);
     Grid->SetFocusedCell(2, 3);
@@ -732,9 +737,7 @@ void tst_LumoVirtualGrid::EditFollowsFocus()
 {
     auto Grid = MainGrid();
     Grid->SetRootNodeCount(4);
-    Grid->OnCreateEditor = [&](TVirtualGrid *, int, int, std::unique_ptr<IVTEditLink> &Link) {
-        Link = std::make_unique<TTestLink>(&FLog);
-    };
+    UseTestLinks(*Grid);
     Grid->resize(800, 200);
     Grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(Grid.get()));
@@ -752,9 +755,7 @@ void tst_LumoVirtualGrid::EditKeyOpensEditor()
 {
     auto Grid = MainGrid();
     Grid->SetRootNodeCount(3);
-    Grid->OnCreateEditor = [&](TVirtualGrid *, int, int, std::unique_ptr<IVTEditLink> &Link) {
-        Link = std::make_unique<TTestLink>(&FLog);
-    };
+    UseTestLinks(*Grid);
     Grid->resize(800, 200);
     Grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(Grid.get()));
@@ -804,9 +805,7 @@ void tst_LumoVirtualGrid::EditCommands()
     auto Grid = MainGrid();
     Grid->GetPropertyItem(2)->SetAttr(TPropertyAttr());
     Grid->SetRootNodeCount(4);
-    Grid->OnCreateEditor = [&](TVirtualGrid *, int, int, std::unique_ptr<IVTEditLink> &Link) {
-        Link = std::make_unique<TTestLink>(&FLog);
-    };
+    UseTestLinks(*Grid);
     Grid->resize(800, 200);
     Grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(Grid.get()));
