@@ -19,4 +19,9 @@ function(zorv_add_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  # A test on a veth pair skips when it may not make network namespaces (no
+  # root): ctest then reports it as skipped, not as passed.
+  if("veth" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP   : ")
+  endif()
 endfunction()
